@@ -1,0 +1,33 @@
+# The two commands of seventy: `make run` plays the show, `make test` runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: run test build deps test-deps clean bench
+
+deps:
+	./scripts/install-deps.sh
+
+test-deps:
+	./scripts/install-deps.sh --test
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: deps
+	$(MAKE) build
+	cd $(BUILD) && ./seventy $(ARGS)
+
+test: test-deps
+	$(MAKE) build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	$(MAKE) build
+	$(BUILD)/bench/seventy_bench
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,18 @@
+// Arithmetic helpers the show relies on: float-to-integer truncation and 32-bit float rounding.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+// Converts a floating-point value to a signed 32-bit integer by truncation toward zero, as the
+// x87 FPU does: an infinite, undefined or out-of-range value gives -2147483648.
+inline int32_t truncToInt32(long double value) {
+    if (!(value > -2147483649.0L && value < 2147483648.0L)) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// Rounds a value to a 32-bit float, as storing it into a float variable does.
+inline float toFloat32(long double value) { return static_cast<float>(value); }
+
+// 32-bit two's-complement helpers for code that must wrap on purpose.
+inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }

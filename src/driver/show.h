@@ -1,0 +1,38 @@
+// The show's whole state: its memory blocks, objects, options, music status and scene states.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "driver/memory.h"
+#include "engine3d/object3d.h"
+#include "platform/music.h"
+#include "scenes/scene_states.h"
+
+struct Show {
+    MemoryBlocks memory;
+    bool eightBitOnly = false;          // option "m": mode 13h only, hi-colour shown as grey
+    bool configurationRequest = false;  // option "s": sound set-up screen
+    std::string dataDir = ".";          // folder that holds dati
+    MusicStatus status;                 // the last poll; every loop test reads it
+    int moduleHandle = 0;
+    int playHandle = 0;
+    uint16_t hiColorMode = 0xFFFF;
+    uint16_t titleMode = 0xFFFF;
+
+    Object3D cubeObject;    // dati\cubi.3dr
+    Object3D rimbObject;    // dati\rimb.3dr
+    Object3D fettuObject;   // dati\fettu.3dr
+    Object3D scenaObject;   // dati\scena.3dr
+    Object3D stellaObject;  // dati\stella.3dr
+
+    CubeScene cube;
+    RimbScene rimb;
+    PlanesScene planes;
+    FettuScene fettu;
+    ScenaScene scena;
+    StellaScene stella;
+    TunnelScene tunnel;
+};
+
+// Polls the music into show.status (every scene's poll goes through here).
+void pollShowStatus(Show& show);

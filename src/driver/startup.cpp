@@ -1,0 +1,174 @@
+// Start-up in its fixed order, the sound and display checks, the show, and the shutdown.
+#include "driver/startup.h"
+
+#include <cstdio>
+#include <span>
+
+#include "driver/assets.h"
+#include "driver/options.h"
+#include "driver/sequence.h"
+#include "driver/show.h"
+#include "driver/tables.h"
+#include "engine3d/loader.h"
+#include "platform/display.h"
+#include "platform/music.h"
+#include "platform/platform.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+std::span<uint8_t> bytes(void* p, size_t n) { return {static_cast<uint8_t*>(p), n}; }
+
+void loadShowObject(Show& show, const char* storedName, Object3D& object) {
+    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName);
+    loadObject3D(assetPath(show.dataDir, storedName), file, object, 512);
+}
+
+// A palette picture of 320x200, converted to Rgb565 through its palette.
+void readHiColorPicture(Show& show, const char* storedName, Rgb565* out) {
+    uint8_t* scratch = show.memory.scratchBuffer;
+    readAsset(show.dataDir, storedName, {bytes(scratch, paletteBytes), bytes(scratch + paletteBytes, framePixels)});
+    convertThroughPalette(scratch, scratch + paletteBytes, out, framePixels);
+}
+
+void shutdownMusic(const Show& show) {
+    musicFreeModule(show.moduleHandle);
+    musicClose();
+}
+
+}  // namespace
+
+void prepareShow(Show& show) {
+    MemoryBlocks& m = show.memory;
+    loadShowObject(show, "dati\\cubi.3dr", show.cubeObject);
+    loadShowObject(show, "dati\\rimb.3dr", show.rimbObject);
+    loadShowObject(show, "dati\\fettu.3dr", show.fettuObject);
+    loadShowObject(show, "dati\\scena.3dr", show.scenaObject);
+    loadShowObject(show, "dati\\stella.3dr", show.stellaObject);
+    readHiColorPicture(show, "dati\\lick.raw", m.lickPicture);
+    readHiColorPicture(show, "dati\\shot.raw", m.shotPicture);
+    readHiColorPicture(show, "dati\\bite.raw", m.bitePicture);
+    readHiColorPicture(show, "dati\\title.raw", m.titlePicture);
+    prepareCubeScene(show);
+    prepareRimbScene(show);
+    readAsset(show.dataDir, "dati\\text.raw", {bytes(m.shownPalette, paletteBytes), bytes(m.planeTexture, 65536)});
+    readAsset(show.dataDir, "dati\\creds.raw", {bytes(m.creditsImages, 128000)});
+    readAsset(show.dataDir, "dati\\croc.raw", {bytes(m.shownPalette, paletteBytes), bytes(m.tubeTexture, 65536)});
+    prepareFettuScene(show);  // ritual.raw, blob.raw, the object, textfet.raw
+    readAsset(show.dataDir, "dati\\sdru.raw", {bytes(m.stillPicture, 64768)});
+    prepareScenaScene(show);
+    prepareStellaScene(show);
+    prepareTunnelScene(show);
+    // The title picture is read only when the title starts; make sure now that it is there.
+    if (!show.eightBitOnly) checkAssetSize(show.dataDir, "dati\\head.raw", paletteBytes + 307200);
+}
+
+int runShow(int argc, const char* const* argv) {
+    CommandLine line = parseCommandLine(argc, argv);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(helpText(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("seventy %s\n", SEVENTY_VERSION);
+        return 0;
+    }
+
+    tickCounter.store(0);
+    Show show;
+    show.memory = obtainMemoryBlocks();
+    buildSineTable(show.memory.sineTable);
+    buildCubeTable(show.memory.cubeTable);
+    ShowOptions options = readShowOptions(line.showArguments);
+    show.eightBitOnly = options.eightBitOnly;
+    show.configurationRequest = options.configurationRequest;
+    show.dataDir = line.platform.dataDir;
+
+    try {
+        prepareShow(show);
+    } catch (const StartupError& e) {
+        std::fprintf(stderr, "seventy: %s\n", e.what());
+        return 1;
+    }
+
+    platformStartup(line.platform);
+    selectMusicSource(line.platform.scriptedMusic ? MusicSource::scripted : MusicSource::player);
+
+    // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
+    musicStartup();
+    bool configured = false;
+    int chosen = 0;
+    if (show.configurationRequest) {
+        configured = true;
+        chosen = musicConfigure();
+    } else if (musicDetectDevice() == 0) {
+        configured = true;
+        chosen = musicConfigure();
+    }
+    if ((configured && chosen == 0) || musicInit() == 0) {
+        platformShutdown();
+        return 0;
+    }
+    std::string modulePath = assetPath(show.dataDir, "dati\\demo.s3m");
+    show.moduleHandle = musicLoadModule(modulePath.c_str());
+    if (show.moduleHandle == 0) {
+        // Unlike the original's silent end, a missing or damaged module is reported.
+        musicClose();
+        platformShutdown();
+        std::fprintf(stderr, "seventy: %s: missing, short or not a Scream Tracker 3 module\n", modulePath.c_str());
+        return 1;
+    }
+
+    if (!show.eightBitOnly) {
+        const char* missing = nullptr;
+        if (vbeDetect() != 0) {
+            printText("\nVesa driver not found!\n");
+            printText("Univbe may help.\n");
+        } else if ((show.hiColorMode = vbeFindMode(16, 320, 200)) == 0xFFFF) {
+            missing = "You need 320x200 16 bit (vesa >=2.0).\n";
+        } else if ((show.titleMode = vbeFindMode(8, 640, 480)) == 0xFFFF) {
+            missing = "You need 640x480 8 bit (vesa >=2.0).\n";
+        } else {
+            missing = "";
+        }
+        if (missing == nullptr || *missing != '\0') {
+            if (missing) {
+                printText("\nVideo mode not found!\n");
+                printText(missing);
+                printText("Univbe may help.\n");
+                printText("If your video card doesn't support this mode use '-m'.\n");
+            }
+            shutdownMusic(show);
+            platformShutdown();
+            return 0;
+        }
+    }
+
+    musicSetTimerCallback(70000, onTimerTick);
+    show.playHandle = musicPlay(show.moduleHandle, true);
+    if (show.playHandle == 0) {
+        shutdownMusic(show);
+        platformShutdown();
+        return 0;
+    }
+    musicSetPosition(show.playHandle, 16);
+
+    int status = 0;
+    try {
+        runSceneChain(show);
+    } catch (const StartupError& e) {
+        std::fprintf(stderr, "seventy: %s\n", e.what());
+        status = 1;
+    }
+
+    musicStop(show.playHandle);
+    shutdownMusic(show);
+    setTextMode();
+    if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
+    platformShutdown();
+    return status;
+}

@@ -1,0 +1,76 @@
+// The emulated display hardware (VGA mode 13h, the 6-bit DAC, the VESA BIOS, the linear frame
+// buffer, the retrace and the keyboard port) and the operations the scenes call on it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "driver/pixels.h"
+
+enum class VideoMode { text, mode13h, vbe };
+
+// A VESA BIOS as plain data: the controller block, the mode list and each mode's information.
+struct VbeModeEntry {
+    uint16_t number;
+    uint16_t width, height;
+    uint8_t bitsPerPixel;
+    uint32_t physicalAddress;
+};
+struct VbeBios {
+    bool present = true;                     // AX answers 004Fh to 4F00h
+    std::array<uint8_t, 512> controllerBlock{};  // signature, mode-list pointer, memory size
+    std::vector<uint8_t> conventionalMemory;  // real-mode memory the mode-list pointer points into
+    std::vector<VbeModeEntry> modes;          // answers to 4F01h
+    bool mappingFails = false;                // DPMI 0800h refuses
+};
+
+// The machine's display state, readable by the window, the recorder and the tests.
+struct DisplayState {
+    VideoMode mode = VideoMode::text;
+    uint16_t vbeMode = 0xFFFF;   // current VBE mode number when mode is vbe
+    int width = 80, height = 25, bitsPerPixel = 0;
+    std::array<uint8_t, 64000> vgaMemory{};  // mode 13h display memory at 0xA0000
+    std::array<uint8_t, 768> dac{};          // 256 entries of 6-bit red, green, blue
+    int dacWriteIndex = 0;
+    std::vector<uint8_t> linearFrameBuffer;  // video memory behind the linear frame buffer
+    bool frameBufferMapped = false;
+    uint8_t keyboardPort = 0;  // last scancode at port 60h
+    uint64_t presentCount = 0;
+    uint64_t paletteWrites = 0;
+};
+
+DisplayState& displayState();
+// A realistic BIOS: 640x400x8, 640x480x8, 320x200x15, 320x200x16, 640x480x16, 0xFFFF.
+VbeBios standardVbeBios();
+// Replaces the machine's BIOS (tests build their own); resets the display to text mode.
+void installVbeBios(const VbeBios& bios);
+// Whether a display can be shown (false without a window system); vbeDetect fails then.
+void setDisplayAvailable(bool available);
+
+// The copies of the VBE blocks that vbeDetect and vbeGetModeInfo fill.
+extern std::array<uint8_t, 512> vbeInfoBlock;
+extern std::array<uint8_t, 256> modeInfoBlock;
+
+uint16_t vbeDetect();
+uint16_t vbeGetModeInfo(uint16_t mode);
+uint16_t vbeFindMode(int bitsPerPixel, int width, int height);
+uint16_t vbeSetMode(uint16_t mode);
+void vbeReleaseFrameBuffer();
+uint8_t* frameBufferAddress();
+
+void setMode13h();
+void setTextMode();
+void setPalette(const uint8_t* entries, int count);
+void waitForRetrace();
+bool escapePressed();
+
+void presentHiColorFrame(const Rgb565* frame, bool eightBitOnly);
+void presentIndexedFrame(const uint8_t* frame);
+// Copies 64000 bytes to the mode 13h display memory (the still picture's one-time copy).
+void copyToVgaMemory(const uint8_t* pixels);
+// Copies bytes to the linear frame buffer (the title picture's one-time copy).
+void copyToFrameBuffer(const uint8_t* bytes, int count);
+
+// Keyboard events as the emulated port sees them (the window and --stop-after use these).
+void pressKey(uint8_t scancode);
+void releaseKey(uint8_t scancode);

@@ -1,0 +1,48 @@
+// The music player interface of the show: module playback, its status and the 70 Hz timer.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MusicStatus {
+    int32_t position = 0;  // order-list index
+    int32_t pattern = 0;
+    int32_t row = 0;
+    int32_t syncInfo = 0;  // last W parameter met, -1 before the first
+    int32_t songLoopCount = 0;
+};
+
+extern std::atomic<uint32_t> tickCounter;
+void onTimerTick();
+
+int musicStartup();
+int musicDetectDevice();
+int musicConfigure();
+int musicInit();
+int musicLoadModule(const char* path);  // module handle, 0 when no module
+int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)());
+int musicPlay(int moduleHandle, bool loop);  // play handle 1..16, 0 on failure
+void musicSetPosition(int playHandle, int order);
+void pollMusicStatus(int playHandle, MusicStatus& status);
+void musicStop(int playHandle);
+void musicFreeModule(int moduleHandle);
+void musicClose();
+
+// A scripted stand-in for the player: a timeline of order positions of 64 rows each.
+struct ScriptedSong {
+    std::vector<int32_t> orders;  // order positions in play order after the start position
+    double secondsPerRow = 0.12;
+    int32_t wrapIndex = -1;       // index in `orders` where songLoopCount rises (the wrap)
+};
+// Which source backs the operations above.
+enum class MusicSource { scripted, player };
+void selectMusicSource(MusicSource source);
+// The default script: orders 16, 17, then 0..15 and 16 again, 64 rows each, a row every 0.12 s.
+ScriptedSong standardScript();
+void setScriptedSong(const ScriptedSong& song);
+// Test hook: what the scripted source answers (results of the start-up operations).
+struct ScriptedResults {
+    int detect = 1, configure = 1, init = 1, load = 1, play = 1;
+};
+void setScriptedResults(const ScriptedResults& results);

@@ -1,0 +1,15 @@
+// The still picture: sdru.raw shown once, held until row 16 of position 6.
+#include "driver/show.h"
+#include "platform/display.h"
+#include "scenes/scenes.h"
+
+bool runStillScene(Show& show) {
+    pollShowStatus(show);
+    setPalette(show.memory.stillPicture, 256);
+    copyToVgaMemory(show.memory.stillPicture + paletteBytes);
+    while (static_cast<uint32_t>(show.status.position) <= 6 && static_cast<uint32_t>(show.status.row) < 16) {
+        pollShowStatus(show);
+        if (escapePressed()) return true;
+    }
+    return false;
+}

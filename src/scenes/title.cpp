@@ -1,0 +1,52 @@
+// The title picture: a 640x480 picture whose palette pulses with the rows until the song wraps.
+#include <span>
+
+#include "driver/assets.h"
+#include "driver/show.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+// The palette of one pass: full strength in rows 0..31, fading by 2 per row after.
+void fadeTitlePalette(const uint8_t* palette, int32_t row, uint8_t* faded) {
+    if (static_cast<uint32_t>(row) < 32) {
+        for (int i = 0; i < paletteBytes; ++i) faded[i] = palette[i];
+        return;
+    }
+    int32_t d = ((row - 32) * 64) >> 5;
+    for (int i = 0; i < paletteBytes; ++i) {
+        int32_t v = palette[i] - d;
+        faded[i] = static_cast<uint8_t>(v < 0 ? 0 : v);
+    }
+}
+
+}  // namespace
+
+bool runTitleScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    if (show.eightBitOnly) {
+        printText("Sorry, no image for you who haven't 640x480\n");
+        printText("Use this time to think about buying some good videocard\n");
+        while (show.status.songLoopCount == 0) {
+            pollShowStatus(show);
+            if (escapePressed()) return true;
+        }
+        return false;
+    }
+    readAsset(show.dataDir, "dati\\head.raw",
+              {std::span<uint8_t>(m.shownPalette, paletteBytes), std::span<uint8_t>(m.backBuffer, 307200)});
+    vbeSetMode(show.titleMode);
+    setPalette(m.shownPalette, 256);
+    copyToFrameBuffer(m.backBuffer, 307200);
+    pollShowStatus(show);
+    tickCounter.store(0);
+    while (show.status.songLoopCount == 0) {
+        fadeTitlePalette(m.shownPalette, show.status.row, m.scratchBuffer);
+        setPalette(m.scratchBuffer, 256);
+        pollShowStatus(show);
+        if (escapePressed()) return true;
+    }
+    return false;
+}

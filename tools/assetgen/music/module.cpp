@@ -1,0 +1,4 @@
+// The music module of the data folder (not written yet).
+#include "assetgen.h"
+
+void writeMusic(const std::string&) {}

@@ -1,0 +1,4 @@
+// Pictures, textures and palettes of the data folder (not written yet).
+#include "assetgen.h"
+
+void writePictures(const std::string&) {}
