@@ -1,0 +1,112 @@
+// Tests of the shared tables, the pixel helpers and the show's option rule.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/arith.h"
+#include "driver/options.h"
+#include "driver/pixels.h"
+#include "driver/tables.h"
+
+TEST(DriverTables, SineAndCubeSamples) {
+    std::vector<int32_t> sine(1024), cube(512);
+    buildSineTable(sine.data());
+    buildCubeTable(cube.data());
+    const std::pair<int, int32_t> sineCases[] = {{0, 0},      {1, 201}, {64, 12539},  {128, 23169},
+                                                 {256, 32767}, {512, 0}, {768, -32767}, {1023, -201}};
+    for (auto [i, v] : sineCases) EXPECT_EQ(sine[i], v) << "sine entry " << i;
+    const std::pair<int, int32_t> cubeCases[] = {{0, 0},     {64, 30},    {128, 244}, {255, 1930},
+                                                 {256, -1953}, {257, -1930}, {384, -244}, {511, 0}};
+    for (auto [k, v] : cubeCases) EXPECT_EQ(cube[k], v) << "cube entry " << k;
+}
+
+TEST(DriverTables, TruncationOfSpecialValues) {
+    EXPECT_EQ(truncToInt32(1.0 / 0.0), INT32_MIN);
+    EXPECT_EQ(truncToInt32(-1.0 / 0.0), INT32_MIN);
+    EXPECT_EQ(truncToInt32(0.0 / 0.0), INT32_MIN);
+    EXPECT_EQ(truncToInt32(3e9), INT32_MIN);
+    EXPECT_EQ(truncToInt32(-2.9), -2);
+    EXPECT_EQ(truncToInt32(2147483647.5), 2147483647);
+    EXPECT_EQ(truncToInt32(-2147483648.9), INT32_MIN);
+}
+
+TEST(DriverPixels, ConversionEdgeCases) {
+    EXPECT_EQ(paletteToRgb565(63, 63, 63), 0xFFFF);
+    EXPECT_EQ(paletteToRgb565(1, 1, 1), 0x0020);
+    EXPECT_EQ(paletteToRgb565(63, 0, 0), 0xF800);
+    EXPECT_EQ(greyToRgb565(255), 0xFFFF);
+    EXPECT_EQ(greyToRgb565(7), 0x0020);
+    EXPECT_EQ(greyToRgb565(0), 0x0000);
+    EXPECT_EQ(rgb565AddSaturate(0xFFFF, 0x1234), 0xFFFF);
+    EXPECT_EQ(rgb565AddSaturate(0x0841, 0x0841), 0x1082);
+    EXPECT_EQ(rgb565AddSaturate(0xF800, 0x0800), 0xF800);
+    EXPECT_EQ(rgb565AddSaturate(0x001F, 0x0001), 0x001F);  // blue saturates alone
+    EXPECT_EQ(rgb565AddSaturate(0x07E0, 0x0020), 0x07E0);  // so does green
+}
+
+TEST(DriverPixels, GreyConversionOfAFrame) {
+    std::vector<Rgb565> frame(framePixels, 0);
+    frame[0] = 0xFFFF;
+    frame[1] = 0xF800;
+    frame[2] = 0x07E0;
+    frame[3] = 0x001F;
+    std::vector<uint8_t> grey(framePixels, 99);
+    hiColorToGrey(frame.data(), grey.data());
+    EXPECT_EQ(grey[0], 62);
+    EXPECT_EQ(grey[1], 20);
+    EXPECT_EQ(grey[2], 21);
+    EXPECT_EQ(grey[3], 20);
+    EXPECT_EQ(grey[4], 0);
+    EXPECT_EQ(grey[63999], 0);
+}
+
+TEST(DriverOptions, SecondCharacterRule) {
+    struct Case {
+        std::vector<std::string> args;
+        bool m, s;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{"m"}, false, false},          // one character never matches
+        {{"-x"}, false, false},
+        {{"/m"}, true, false},          // any first character
+        {{"xm"}, true, false},
+        {{"-s", "-m"}, true, true},
+        {{"-m", "-s"}, true, true},
+        {{"-ms"}, true, false},         // the third character is never examined
+        {{"-x", "-y", "-m"}, false, false},  // a third argument is ignored
+        {{"-s"}, false, true},
+        {{"-m", "-m"}, true, false},
+    };
+    for (const Case& c : cases) {
+        ShowOptions o = readShowOptions(c.args);
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        EXPECT_EQ(o.eightBitOnly, c.m) << label;
+        EXPECT_EQ(o.configurationRequest, c.s) << label;
+    }
+}
+
+TEST(DriverOptions, PortOptionsAreTakenOutFirst) {
+    const char* argv[] = {"seventy", "--headless", "--data=/tmp/x", "-m", "--snapshot=1.5,2", "--stop-after=3", "-s"};
+    CommandLine line = parseCommandLine(7, argv);
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_TRUE(line.platform.headless);
+    EXPECT_EQ(line.platform.dataDir, "/tmp/x");
+    ASSERT_EQ(line.platform.snapshotTimes.size(), 2u);
+    EXPECT_DOUBLE_EQ(line.platform.snapshotTimes[1], 2.0);
+    EXPECT_DOUBLE_EQ(line.platform.stopAfter, 3.0);
+    ASSERT_EQ(line.showArguments.size(), 2u);
+    ShowOptions o = readShowOptions(line.showArguments);
+    EXPECT_TRUE(o.eightBitOnly);
+    EXPECT_TRUE(o.configurationRequest);
+}
+
+TEST(DriverOptions, BadPortOptionsAreNamed) {
+    const char* cases[][2] = {{"seventy", "--scale=0"}, {"seventy", "--scale=abc"}, {"seventy", "--bogus"},
+                              {"seventy", "--snapshot=1,x"}, {"seventy", "--headless=1"}, {"seventy", "--data"}};
+    for (auto& argv : cases) {
+        CommandLine line = parseCommandLine(2, argv);
+        EXPECT_FALSE(line.error.empty()) << argv[1];
+    }
+}
