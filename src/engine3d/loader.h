@@ -1,0 +1,22 @@
+// The .3dr object loader: chunk search, integer conversion, centring, scaling and viewpoints.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine3d/object3d.h"
+
+// Returns the offset of the first chunk at `offset` or after it whose id is `id`, reading a chunk
+// header at `offset` itself. Returns bytes.size() when the search reaches the end of the buffer
+// (or a chunk header or length that runs past it) without finding the id.
+size_t findChunk(std::span<const uint8_t> bytes, uint32_t id, size_t offset);
+
+// Fills `object` from the bytes of a .3dr file, centred on its bounding-box middle and scaled so
+// that its longest half-axis is `size` (every caller passes 512; 0 leaves it unscaled). `path` is
+// only used in messages. Throws StartupError naming the file and the fault when the file is
+// damaged (a missing chunk, a count or length that does not fit, a face index not below the
+// vertex count, no mesh, no viewpoint); `object` is then left unspecified.
+void loadObject3D(const std::string& path, std::span<const uint8_t> fileBytes, Object3D& object,
+                  int32_t size);
