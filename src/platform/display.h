@@ -74,3 +74,22 @@ void copyToFrameBuffer(const uint8_t* bytes, int count);
 // Keyboard events as the emulated port sees them (the window and --stop-after use these).
 void pressKey(uint8_t scancode);
 void releaseKey(uint8_t scancode);
+
+// The I/O ports the show programs: 3C8h/3C9h (DAC write index and data), 3DAh (input status,
+// bit 3 = vertical retrace) and 60h (keyboard data). Other ports read 0xFF and ignore writes.
+void writePort(uint16_t port, uint8_t value);
+uint8_t readPort(uint16_t port);
+
+// The picture the monitor shows now, at the mode's native size, 3 bytes (red, green, blue) per
+// pixel: mode 13h and 8-bit VBE modes through the DAC (6-bit components scaled by 255 / 63),
+// hi-colour modes from video memory; text mode is a black 720x400 screen.
+struct ScreenImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+void captureScreen(ScreenImage& image);
+// Bumped by every write that can change what the monitor shows (memory, DAC, mode).
+uint64_t screenChangeCount();
+// Called after every presented frame (headless too): the hook for recording and overlays.
+using PresentHook = void (*)();
+void setPresentHook(PresentHook hook);

@@ -1,0 +1,355 @@
+// The emulated display hardware: VGA memory and DAC, the VESA BIOS and its linear frame buffer,
+// the retrace, the keyboard port, and the presentation of finished frames.
+#include "platform/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine.h"
+
+std::array<uint8_t, 512> vbeInfoBlock{};
+std::array<uint8_t, 256> modeInfoBlock{};
+
+namespace {
+
+constexpr uint16_t vbeFailure = 0xFFFF;
+constexpr int modeListBytes = 512;          // the copy of the mode list: 256 mode numbers
+constexpr int transferBufferBytes = 8192;   // 512 paragraphs of conventional memory
+// Video memory beyond this is reported by the BIOS but not backed (no mode needs it).
+constexpr size_t videoMemoryBackingLimit = 16u << 20;
+
+struct Machine {
+    DisplayState display;
+    VbeBios bios = standardVbeBios();
+    bool displayAvailable = true;
+    std::array<uint8_t, transferBufferBytes> transferBuffer{};
+    bool transferBufferObtained = false;
+    uint64_t screenChanges = 0;  // bumped by every write that changes what the monitor shows
+    PresentHook presentHook = nullptr;
+};
+
+Machine& machine() {
+    static Machine m;
+    return m;
+}
+
+uint16_t readLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void writeLe16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void writeLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Total video memory the controller block reports, in bytes (64 KB units x 65536).
+size_t reportedVideoMemory(const VbeBios& bios) {
+    return static_cast<size_t>(readLe16(bios.controllerBlock.data() + 18)) * 65536u;
+}
+
+void resetVideoMemory() {
+    Machine& m = machine();
+    size_t bytes = std::min(reportedVideoMemory(m.bios), videoMemoryBackingLimit);
+    m.display.linearFrameBuffer.assign(bytes, 0);
+}
+
+const VbeModeEntry* findBiosMode(uint16_t number) {
+    for (const VbeModeEntry& e : machine().bios.modes)
+        if (e.number == number) return &e;
+    return nullptr;
+}
+
+// VBE 4F00h: the BIOS writes its controller block into the transfer buffer.
+bool biosControllerInfo() {
+    Machine& m = machine();
+    if (!m.displayAvailable || !m.bios.present) return false;
+    std::memcpy(m.transferBuffer.data(), m.bios.controllerBlock.data(), m.bios.controllerBlock.size());
+    return true;
+}
+
+// VBE 4F01h: the BIOS writes a 256-byte mode information block into the transfer buffer.
+bool biosModeInfo(uint16_t number) {
+    Machine& m = machine();
+    if (!m.displayAvailable || !m.bios.present) return false;
+    const VbeModeEntry* e = findBiosMode(number);
+    if (!e) return false;
+    uint8_t* block = m.transferBuffer.data();
+    std::memset(block, 0, 256);
+    // Attributes: supported, optional information, colour, graphics, linear frame buffer.
+    writeLe16(block + 0, 0x009B);
+    block[2] = 0x07;  // window A: exists, readable, writable
+    writeLe16(block + 4, 64);  // window granularity in KB
+    writeLe16(block + 6, 64);  // window size in KB
+    writeLe16(block + 8, 0xA000);
+    writeLe16(block + 16, static_cast<uint32_t>(e->width) * ((e->bitsPerPixel + 7u) / 8u));
+    writeLe16(block + 18, e->width);
+    writeLe16(block + 20, e->height);
+    block[22] = 8;   // character cell width
+    block[23] = 16;  // character cell height
+    block[24] = 1;   // planes
+    block[25] = e->bitsPerPixel;
+    block[27] = e->bitsPerPixel == 8 ? 4 : 6;  // memory model: packed pixel or direct colour
+    block[29] = 1;   // image pages
+    writeLe32(block + 40, e->physicalAddress);
+    return true;
+}
+
+void markScreenChanged() { ++machine().screenChanges; }
+
+void notifyPresented() {
+    Machine& m = machine();
+    ++m.display.presentCount;
+    markScreenChanged();
+    if (m.presentHook) m.presentHook();
+    machineFramePresented();
+}
+
+}  // namespace
+
+DisplayState& displayState() { return machine().display; }
+
+VbeBios standardVbeBios() {
+    VbeBios bios;
+    uint8_t* c = bios.controllerBlock.data();
+    std::memcpy(c, "VESA", 4);
+    writeLe16(c + 4, 0x0200);  // version 2.0
+    // OEM string at C000:0080, mode list at C000:0100, in the video BIOS image.
+    const uint32_t oemOffset = 0x0080, listOffset = 0x0100, segment = 0xC000;
+    writeLe16(c + 6, oemOffset);
+    writeLe16(c + 8, segment);
+    writeLe16(c + 14, listOffset);
+    writeLe16(c + 16, segment);
+    writeLe16(c + 18, 64);  // 4 MB of video memory
+    bios.conventionalMemory.assign(0x100000, 0);
+    const uint32_t base = segment * 16;
+    const char oem[] = "seventy virtual VGA";
+    std::memcpy(bios.conventionalMemory.data() + base + oemOffset, oem, sizeof oem);
+    const uint32_t lfb = 0xE0000000u;
+    bios.modes = {{0x100, 640, 400, 8, lfb},
+                  {0x101, 640, 480, 8, lfb},
+                  {0x10D, 320, 200, 15, lfb},
+                  {0x10E, 320, 200, 16, lfb},
+                  {0x111, 640, 480, 16, lfb}};
+    uint8_t* list = bios.conventionalMemory.data() + base + listOffset;
+    for (const VbeModeEntry& e : bios.modes) {
+        writeLe16(list, e.number);
+        list += 2;
+    }
+    writeLe16(list, 0xFFFF);
+    return bios;
+}
+
+void installVbeBios(const VbeBios& bios) {
+    Machine& m = machine();
+    m.bios = bios;
+    resetVideoMemory();
+    m.display.frameBufferMapped = false;
+    setTextMode();
+}
+
+void setDisplayAvailable(bool available) { machine().displayAvailable = available; }
+
+uint16_t vbeDetect() {
+    Machine& m = machine();
+    // The transfer buffer is obtained on the first call and kept for the whole run.
+    m.transferBufferObtained = true;
+    if (!biosControllerInfo()) return vbeFailure;
+    if (std::memcmp(m.transferBuffer.data(), "VESA", 4) != 0) return vbeFailure;
+    std::memcpy(vbeInfoBlock.data(), m.transferBuffer.data(), vbeInfoBlock.size());
+    return 0;
+}
+
+uint16_t vbeGetModeInfo(uint16_t mode) {
+    Machine& m = machine();
+    if (!biosModeInfo(mode)) return vbeFailure;
+    std::memcpy(modeInfoBlock.data(), m.transferBuffer.data(), modeInfoBlock.size());
+    return 0;
+}
+
+uint16_t vbeFindMode(int bitsPerPixel, int width, int height) {
+    const VbeBios& bios = machine().bios;
+    uint32_t offset = readLe16(vbeInfoBlock.data() + 14);
+    uint32_t segment = readLe16(vbeInfoBlock.data() + 16);
+    uint32_t linear = segment * 16 + offset;
+    // A pointer that runs past the end of memory reads 0xFF there (the open bus), so a list cut
+    // off by the end of memory ends like one with a terminator.
+    std::array<uint8_t, modeListBytes> list;
+    list.fill(0xFF);
+    size_t size = bios.conventionalMemory.size();
+    if (linear < size) {
+        size_t n = std::min<size_t>(modeListBytes, size - linear);
+        std::memcpy(list.data(), bios.conventionalMemory.data() + linear, n);
+    }
+    // A list without 0xFFFF in its 256 entries ends with the copy: no match is reported.
+    for (int i = 0; i < modeListBytes / 2; ++i) {
+        uint16_t mode = readLe16(list.data() + 2 * i);
+        if (mode == 0xFFFF) break;
+        if (vbeGetModeInfo(mode) != 0) continue;
+        if (readLe16(modeInfoBlock.data() + 20) == height && readLe16(modeInfoBlock.data() + 18) == width &&
+            modeInfoBlock[25] == bitsPerPixel)
+            return mode;
+    }
+    return vbeFailure;
+}
+
+uint16_t vbeSetMode(uint16_t mode) {
+    Machine& m = machine();
+    vbeGetModeInfo(mode);
+    // 4F02h with the linear-frame-buffer bit: the BIOS sets the mode and clears video memory.
+    const VbeModeEntry* e = m.displayAvailable && m.bios.present ? findBiosMode(mode) : nullptr;
+    if (!e) return vbeFailure;
+    DisplayState& d = m.display;
+    d.mode = VideoMode::vbe;
+    d.vbeMode = mode;
+    d.width = e->width;
+    d.height = e->height;
+    d.bitsPerPixel = e->bitsPerPixel;
+    std::fill(d.linearFrameBuffer.begin(), d.linearFrameBuffer.end(), uint8_t{0});
+    markScreenChanged();
+    // DPMI 0800h maps total memory x 65536 bytes; on failure the old mapping state stays.
+    if (m.bios.mappingFails) return vbeFailure;
+    d.frameBufferMapped = true;
+    return 0;
+}
+
+void vbeReleaseFrameBuffer() { machine().display.frameBufferMapped = false; }
+
+uint8_t* frameBufferAddress() {
+    DisplayState& d = machine().display;
+    return d.frameBufferMapped && !d.linearFrameBuffer.empty() ? d.linearFrameBuffer.data() : nullptr;
+}
+
+void setMode13h() {
+    DisplayState& d = machine().display;
+    d.mode = VideoMode::mode13h;
+    d.vbeMode = 0xFFFF;
+    d.width = frameWidth;
+    d.height = frameHeight;
+    d.bitsPerPixel = 8;
+    d.vgaMemory.fill(0);  // the BIOS clears display memory on a mode set
+    markScreenChanged();
+}
+
+void setTextMode() {
+    DisplayState& d = machine().display;
+    d.mode = VideoMode::text;
+    d.vbeMode = 0xFFFF;
+    d.width = 80;
+    d.height = 25;
+    d.bitsPerPixel = 0;
+    markScreenChanged();
+}
+
+void writePort(uint16_t port, uint8_t value) {
+    DisplayState& d = machine().display;
+    switch (port) {
+    case 0x3C8:  // DAC write index: the next data byte is the red of this entry
+        d.dacWriteIndex = 3 * value;
+        break;
+    case 0x3C9:  // DAC data: 6 bits per component; the index advances and wraps after 255
+        d.dac[static_cast<size_t>(d.dacWriteIndex)] = static_cast<uint8_t>(value & 63u);
+        d.dacWriteIndex = (d.dacWriteIndex + 1) % paletteBytes;
+        markScreenChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t readPort(uint16_t port) {
+    switch (port) {
+    case 0x60:
+        return machine().display.keyboardPort;
+    case 0x3DA:
+        return machineInRetrace() ? 0x08 : 0x00;
+    default:
+        return 0xFF;
+    }
+}
+
+void setPalette(const uint8_t* entries, int count) {
+    writePort(0x3C8, 0);
+    for (int i = 0; i < 3 * count; ++i) writePort(0x3C9, entries[i]);
+    ++machine().display.paletteWrites;
+}
+
+void waitForRetrace() { machineWaitForRetrace(); }
+
+bool escapePressed() {
+    machinePoll();
+    return readPort(0x60) == 1;
+}
+
+void presentHiColorFrame(const Rgb565* frame, bool eightBitOnly) {
+    if (eightBitOnly) {
+        hiColorToGrey(frame, machine().display.vgaMemory.data());
+    } else {
+        copyToFrameBuffer(reinterpret_cast<const uint8_t*>(frame), framePixels * 2);
+    }
+    notifyPresented();
+}
+
+void presentIndexedFrame(const uint8_t* frame) {
+    copyToVgaMemory(frame);
+    notifyPresented();
+}
+
+void copyToVgaMemory(const uint8_t* pixels) {
+    std::memcpy(machine().display.vgaMemory.data(), pixels, framePixels);
+    markScreenChanged();
+}
+
+void copyToFrameBuffer(const uint8_t* bytes, int count) {
+    // A copy to an unmapped frame buffer, or past the end of video memory, is dropped or cut.
+    uint8_t* target = frameBufferAddress();
+    if (!target || count <= 0) return;
+    size_t n = std::min(static_cast<size_t>(count), machine().display.linearFrameBuffer.size());
+    std::memcpy(target, bytes, n);
+    markScreenChanged();
+}
+
+void pressKey(uint8_t scancode) { machine().display.keyboardPort = scancode; }
+void releaseKey(uint8_t scancode) { machine().display.keyboardPort = static_cast<uint8_t>(scancode | 0x80u); }
+
+uint64_t screenChangeCount() { return machine().screenChanges; }
+void setPresentHook(PresentHook hook) { machine().presentHook = hook; }
+
+void captureScreen(ScreenImage& image) {
+    const DisplayState& d = machine().display;
+    if (d.mode == VideoMode::text) {
+        image.width = 720;
+        image.height = 400;
+        image.rgb.assign(static_cast<size_t>(720 * 400 * 3), 0);
+        return;
+    }
+    const bool vga = d.mode == VideoMode::mode13h;
+    const int width = vga ? frameWidth : d.width, height = vga ? frameHeight : d.height;
+    const int bits = vga ? 8 : d.bitsPerPixel;
+    const uint8_t* memory = vga ? d.vgaMemory.data() : d.linearFrameBuffer.data();
+    const size_t memoryBytes = vga ? d.vgaMemory.size() : d.linearFrameBuffer.size();
+    image.width = width;
+    image.height = height;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    image.rgb.assign(pixels * 3, 0);
+    uint8_t* out = image.rgb.data();
+    auto scale = [](uint32_t v, uint32_t max) { return static_cast<uint8_t>(v * 255u / max); };
+    if (bits == 8) {
+        std::array<uint8_t, paletteBytes> colours;
+        for (int i = 0; i < paletteBytes; ++i) colours[static_cast<size_t>(i)] = scale(d.dac[static_cast<size_t>(i)], 63);
+        size_t n = std::min(pixels, memoryBytes);
+        for (size_t i = 0; i < n; ++i) std::memcpy(out + 3 * i, colours.data() + 3 * memory[i], 3);
+    } else if (bits == 15 || bits == 16) {
+        size_t n = std::min(pixels, memoryBytes / 2);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t p = readLe16(memory + 2 * i);
+            if (bits == 16) {
+                out[3 * i] = scale(p >> 11, 31);
+                out[3 * i + 1] = scale((p >> 5) & 63u, 63);
+            } else {
+                out[3 * i] = scale((p >> 10) & 31u, 31);
+                out[3 * i + 1] = scale((p >> 5) & 31u, 31);
+            }
+            out[3 * i + 2] = scale(p & 31u, 31);
+        }
+    }
+}

@@ -1,0 +1,130 @@
+// The emulated machine around the show: options, the virtual or wall clock, the timer callback,
+// timed events (--stop-after, snapshots), the console, and the window or headless run.
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/machine.h"
+#include "platform/snapshot.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int ticksPerSecond = 70;
+// The vertical retrace pulse lasts 2 of the 449 lines of a 70 Hz frame.
+constexpr double retraceFraction = 2.0 / 449.0;
+
+struct PlatformState {
+    PlatformOptions options;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    uint64_t virtualTicks = 0;
+    void (*timerCallback)() = nullptr;
+    std::vector<bool> snapshotTaken;
+    bool stopDone = false;
+    uint64_t presentsAtLastPoll = 0;
+};
+
+PlatformState& state() {
+    static PlatformState s;
+    return s;
+}
+
+bool windowed() { return !state().options.headless && windowIsOpen(); }
+
+void runTimedEvents() {
+    PlatformState& s = state();
+    double now = machineTime();
+    if (!s.stopDone && s.options.stopAfter >= 0 && now >= s.options.stopAfter) {
+        s.stopDone = true;
+        pressKey(1);
+    }
+    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
+        if (s.snapshotTaken[i] || now < s.options.snapshotTimes[i]) continue;
+        s.snapshotTaken[i] = true;
+        writeScreenPng(snapshotFileName(s.options.snapshotPrefix, s.options.snapshotTimes[i]));
+    }
+}
+
+}  // namespace
+
+void platformStartup(const PlatformOptions& options) {
+    PlatformState& s = state();
+    s.options = options;
+    s.start = std::chrono::steady_clock::now();
+    s.virtualTicks = 0;
+    s.snapshotTaken.assign(options.snapshotTimes.size(), false);
+    s.stopDone = false;
+    s.presentsAtLastPoll = displayState().presentCount;
+    setDisplayAvailable(true);
+    if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
+}
+
+void platformShutdown() {
+    PlatformState& s = state();
+    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
+        if (s.snapshotTaken[i]) continue;
+        std::fprintf(stderr, "seventy: no snapshot at %.2f s: the show ended at %.2f s\n",
+                     s.options.snapshotTimes[i], machineTime());
+    }
+    windowClose();
+}
+
+const PlatformOptions& platformOptions() { return state().options; }
+
+double machineTime() {
+    const PlatformState& s = state();
+    if (s.options.headless) return static_cast<double>(s.virtualTicks) / ticksPerSecond;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - s.start).count();
+}
+
+void advanceVirtualClock() {
+    PlatformState& s = state();
+    ++s.virtualTicks;
+    if (s.timerCallback) s.timerCallback();
+    runTimedEvents();
+}
+
+void setVirtualTimerCallback(void (*callback)()) { state().timerCallback = callback; }
+
+void printText(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void machineFramePresented() {
+    if (windowed()) windowFramePresented();
+}
+
+void machinePoll() {
+    PlatformState& s = state();
+    uint64_t presents = displayState().presentCount;
+    bool idle = presents == s.presentsAtLastPoll;
+    s.presentsAtLastPoll = presents;
+    if (!s.options.headless) runTimedEvents();
+    if (windowed()) {
+        windowPoll(idle);
+    } else if (!s.options.headless && idle) {
+        // No window (no display): a loop that only polls still must not burn a core.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool machineInRetrace() {
+    double phase = machineTime() * ticksPerSecond;
+    return phase - std::floor(phase) < retraceFraction;
+}
+
+void machineWaitForRetrace() {
+    // Headless, the virtual clock stands at the start of a tick, which is the start of a retrace.
+    if (state().options.headless) return;
+    double next = (std::floor(machineTime() * ticksPerSecond) + 1) / ticksPerSecond;
+    if (windowed()) {
+        windowSleepUntil(next);
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(next - machineTime()));
+    }
+}

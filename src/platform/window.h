@@ -1,0 +1,23 @@
+// The SDL window that shows the emulated monitor, its pacing and its keyboard.
+#pragma once
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Opens the window; false when no display can be shown (SDL chose its offscreen or dummy
+// driver, or video could not start), and then no window is open.
+bool windowOpen(const PlatformOptions& options);
+void windowClose();
+bool windowIsOpen();
+// A frame was presented: waits for its slot at the presentation rate, then shows it.
+void windowFramePresented();
+// Handles pending events and shows palette or memory changes made without a presented frame.
+// `idle`: nothing was presented since the last poll, so the poll may wait up to a millisecond.
+void windowPoll(bool idle);
+// Sleeps until the given machine time (seconds), handling events meanwhile.
+void windowSleepUntil(double machineSeconds);
+
+// Keys the viewer handles itself (screenshots, pause...): called for every key event before it
+// reaches the emulated keyboard port; returning true keeps it from the port.
+using KeyHook = bool (*)(int sdlKeycode, bool pressed);
+void setKeyHook(KeyHook hook);
