@@ -28,8 +28,14 @@ struct Machine {
     PresentHook presentHook = nullptr;
 };
 
+size_t reportedVideoMemory(const VbeBios& bios);
+
 Machine& machine() {
-    static Machine m;
+    static Machine m = [] {
+        Machine fresh;
+        fresh.display.linearFrameBuffer.assign(std::min(reportedVideoMemory(fresh.bios), videoMemoryBackingLimit), 0);
+        return fresh;
+    }();
     return m;
 }
 

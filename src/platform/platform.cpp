@@ -26,6 +26,7 @@ struct PlatformState {
     std::vector<bool> snapshotTaken;
     bool stopDone = false;
     uint64_t presentsAtLastPoll = 0;
+    int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
 };
 
 PlatformState& state() {
@@ -59,6 +60,7 @@ void platformStartup(const PlatformOptions& options) {
     s.snapshotTaken.assign(options.snapshotTimes.size(), false);
     s.stopDone = false;
     s.presentsAtLastPoll = displayState().presentCount;
+    s.lastSlot = -1;
     setDisplayAvailable(true);
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
 }
@@ -95,7 +97,36 @@ void printText(const char* text) {
     std::fflush(stdout);
 }
 
+namespace {
+
+void sleepUntil(double seconds) {
+    if (windowed()) {
+        windowSleepUntil(seconds);
+    } else {
+        double remaining = seconds - machineTime();
+        if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+    }
+}
+
+// Presentation at --fps frames per second at most (a machine just fast enough): a frame that
+// comes early waits for the next slot; a late one takes its own slot, with no catching up.
+void paceFrame() {
+    PlatformState& s = state();
+    int fps = s.options.fps;
+    if (fps <= 0) return;
+    auto slot = static_cast<int64_t>(std::floor(machineTime() * fps));
+    if (slot <= s.lastSlot) {
+        slot = s.lastSlot + 1;
+        sleepUntil(static_cast<double>(slot) / fps);
+    }
+    s.lastSlot = slot;
+}
+
+}  // namespace
+
 void machineFramePresented() {
+    if (state().options.headless) return;
+    paceFrame();
     if (windowed()) windowFramePresented();
 }
 
@@ -122,9 +153,5 @@ void machineWaitForRetrace() {
     // Headless, the virtual clock stands at the start of a tick, which is the start of a retrace.
     if (state().options.headless) return;
     double next = (std::floor(machineTime() * ticksPerSecond) + 1) / ticksPerSecond;
-    if (windowed()) {
-        windowSleepUntil(next);
-    } else {
-        std::this_thread::sleep_for(std::chrono::duration<double>(next - machineTime()));
-    }
+    sleepUntil(next);
 }

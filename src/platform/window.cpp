@@ -24,7 +24,6 @@ struct WindowState {
     int textureWidth = 0, textureHeight = 0;
     ScreenImage image;
     int fps = 70;
-    int64_t lastSlot = -1;        // presentation slot of the last presented frame
     double lastRefresh = -1e9;    // machine time of the last refresh
     uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on screen
     bool closed = false;          // the window was closed: the port stays at Escape
@@ -175,7 +174,6 @@ void chooseWindowSize(int scale, int& width, int& height) {
 bool windowOpen(const PlatformOptions& options) {
     WindowState& w = win();
     w.fps = std::max(0, options.fps);
-    w.lastSlot = -1;
     w.closed = false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "seventy: cannot start video: %s\n", SDL_GetError());
@@ -223,15 +221,6 @@ void windowClose() {
 bool windowIsOpen() { return win().window != nullptr; }
 
 void windowFramePresented() {
-    WindowState& w = win();
-    if (w.fps > 0) {
-        auto slot = static_cast<int64_t>(std::floor(machineTime() * w.fps));
-        if (slot <= w.lastSlot) {
-            slot = w.lastSlot + 1;
-            windowSleepUntil(static_cast<double>(slot) / w.fps);
-        }
-        w.lastSlot = slot;
-    }
     pumpEvents();
     render();
 }

@@ -9,7 +9,7 @@
 bool windowOpen(const PlatformOptions& options);
 void windowClose();
 bool windowIsOpen();
-// A frame was presented: waits for its slot at the presentation rate, then shows it.
+// A frame was presented (and paced by the caller): shows it.
 void windowFramePresented();
 // Handles pending events and shows palette or memory changes made without a presented frame.
 // `idle`: nothing was presented since the last poll, so the poll may wait up to a millisecond.

@@ -1,0 +1,124 @@
+// The sound set-up screen: a full-screen terminal menu to pick the output device and mixing rate.
+#include "platform/music_config.h"
+
+#include <ncurses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int keyEscape = 27;
+
+struct Menu {
+    std::vector<std::string> devices;  // shown entries: default, each device, no sound
+    int device = 0;
+    int rate = 0;
+    int focus = 0;  // 0: the device list, 1: the rate list
+};
+
+void drawList(int top, int left, int width, const char* title, const std::vector<std::string>& entries,
+              int selected, bool focused) {
+    int height = static_cast<int>(entries.size()) + 2;
+    WINDOW* box = derwin(stdscr, height, width, top, left);
+    if (box == nullptr) return;  // the terminal is too small for this list
+    ::box(box, 0, 0);
+    mvwprintw(box, 0, 2, " %s ", title);
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        bool mark = i == selected;
+        if (mark) wattron(box, focused ? A_REVERSE : A_BOLD);
+        mvwprintw(box, i + 1, 1, " %c %-*.*s", mark ? '>' : ' ', width - 6, width - 6, entries[i].c_str());
+        if (mark) wattroff(box, focused ? A_REVERSE : A_BOLD);
+    }
+    wnoutrefresh(box);
+    delwin(box);
+}
+
+void draw(const Menu& menu, const std::vector<std::string>& rates) {
+    erase();
+    attron(A_BOLD);
+    mvprintw(1, 2, "seventy - sound set-up");
+    attroff(A_BOLD);
+    int columns = std::max(COLS, 40);
+    int deviceWidth = std::clamp(columns - 24, 20, 60);
+    drawList(3, 2, deviceWidth, "Output device", menu.devices, menu.device, menu.focus == 0);
+    drawList(3, 4 + deviceWidth, 16, "Mixing rate", rates, menu.rate, menu.focus == 1);
+    int helpRow = 5 + static_cast<int>(std::max(menu.devices.size(), rates.size()));
+    mvprintw(helpRow, 2, "Up/Down: choose   Left/Right, Tab: device or rate   Enter: accept   Esc: cancel");
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+}  // namespace
+
+int runSoundSetupScreen(const std::vector<std::string>& devices, SoundSetup& setup) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "seventy: -s: no terminal on standard input and output for the sound set-up; "
+                             "detecting the sound device instead\n");
+        return -1;
+    }
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+        const char* term = std::getenv("TERM");
+        std::fprintf(stderr, "seventy: -s: the terminal \"%s\" cannot show the sound set-up; "
+                             "detecting the sound device instead\n", term ? term : "");
+        return -1;
+    }
+    set_term(screen);
+    cbreak();
+    noecho();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    curs_set(0);
+
+    Menu menu;
+    menu.devices.push_back("System default device");
+    for (const std::string& name : devices) menu.devices.push_back(name);
+    menu.devices.push_back("No sound");
+    int last = static_cast<int>(menu.devices.size()) - 1;
+    if (setup.silent) {
+        menu.device = last;
+    } else {
+        for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+            if (devices[static_cast<size_t>(i)] == setup.deviceName) menu.device = i + 1;
+    }
+    std::vector<std::string> rateNames;
+    const std::vector<int32_t>& rates = mixingRates();
+    for (size_t i = 0; i < rates.size(); ++i) {
+        rateNames.push_back(std::to_string(rates[i]) + " Hz");
+        if (rates[i] == setup.sampleRate) menu.rate = static_cast<int>(i);
+    }
+    int lastRate = static_cast<int>(rates.size()) - 1;
+
+    int result = -1;
+    int failedReads = 0;
+    while (result < 0) {
+        draw(menu, rateNames);
+        int key = getch();
+        // The terminal went away (standard input closed): treat it as a cancel.
+        failedReads = key == ERR ? failedReads + 1 : 0;
+        if (failedReads >= 3) result = 0;
+        int& selected = menu.focus == 0 ? menu.device : menu.rate;
+        int limit = menu.focus == 0 ? last : lastRate;
+        switch (key) {
+            case KEY_UP: selected = std::max(selected - 1, 0); break;
+            case KEY_DOWN: selected = std::min(selected + 1, limit); break;
+            case KEY_LEFT: menu.focus = 0; break;
+            case KEY_RIGHT: menu.focus = 1; break;
+            case '\t': menu.focus = 1 - menu.focus; break;
+            case '\n': case '\r': case KEY_ENTER: result = 1; break;
+            case keyEscape: result = 0; break;
+            default: break;
+        }
+    }
+    endwin();
+    delscreen(screen);
+    if (result == 1) {
+        setup.silent = menu.device == last;
+        setup.deviceName = (menu.device == 0 || setup.silent) ? std::string() : devices[static_cast<size_t>(menu.device - 1)];
+        setup.sampleRate = rates[static_cast<size_t>(menu.rate)];
+    }
+    return result;
+}

@@ -1,0 +1,66 @@
+// The module player: libopenmpt renders the module in chunks no longer than one tick while the
+// show's status is followed row by row; SDL audio, the silent device or the virtual clock drive it.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/music.h"
+#include "platform/music_s3m.h"
+
+struct openmpt_module;
+
+// The status after a chunk of audio: it describes the sound up to `frame` (frames rendered).
+struct StatusSnapshot {
+    int64_t frame = 0;
+    MusicStatus status;
+};
+
+// One module opened for rendering, with the state of its playback.
+struct ModuleRenderer {
+    S3mSong song;
+    openmpt_module* module = nullptr;
+    int32_t sampleRate = 48000;
+    SongTracker tracker;
+    int64_t framesRendered = 0;
+    bool ended = false;                  // the player has nothing more to render
+    std::deque<StatusSnapshot> history;  // recent snapshots, oldest first (for the output latency)
+};
+
+// Hands libopenmpt the module's play bytes (W removed); false with the fault in `error`.
+bool openRenderer(ModuleRenderer& renderer, const S3mSong& song, int32_t sampleRate, std::string& error);
+void closeRenderer(ModuleRenderer& renderer);
+// Back to order 0, row 0, the song repeating forever (or played once when `loop` is false).
+void restartRenderer(ModuleRenderer& renderer, bool loop);
+// Playback continues at `order`, row 0, markers passed over; syncInfo and the wrap count stay.
+void setRendererPosition(ModuleRenderer& renderer, int32_t order);
+// Renders `frames` stereo frames (interleaved 16-bit) into `out`, following every row.
+void renderFrames(ModuleRenderer& renderer, int16_t* out, int32_t frames);
+// The status of the sound at output frame `frame` (the latest snapshot not after it).
+MusicStatus statusAtFrame(const ModuleRenderer& renderer, int64_t frame);
+
+// The chosen output: an SDL device (empty name: the default one) or the silent device.
+struct SoundSetup {
+    bool silent = false;
+    std::string deviceName;
+    int32_t sampleRate = 48000;
+};
+// The mixing rates offered on the set-up screen.
+const std::vector<int32_t>& mixingRates();
+
+// The player's side of the operations of music.h.
+int playerStartup();
+int playerDetectDevice();
+int playerConfigure();
+int playerInit();
+int playerLoadModule(const char* path);
+int playerPlay(int moduleHandle, bool loop);
+void playerSetPosition(int playHandle, int order);
+void playerPollStatus(int playHandle, MusicStatus& status);
+void playerStop(int playHandle);
+void playerFreeModule(int moduleHandle);
+void playerClose();
+const std::vector<int16_t>& playerLastRenderedAudio();
+// The output the player uses (after detection, configuration or musicInit's fallback).
+SoundSetup playerSoundSetup();
