@@ -1,0 +1,236 @@
+// Tests of the emulated VGA and machine: DAC ports, presentation, the monitor picture, the
+// keyboard port, the virtual clock and its timed events (stop, snapshots).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "platform/snapshot.h"
+
+namespace {
+
+class DisplayMachine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlatformOptions headless;
+        headless.headless = true;
+        platformStartup(headless);
+        installVbeBios(standardVbeBios());
+        pressKey(0x1C);
+        releaseKey(0x1C);
+    }
+    void TearDown() override {
+        setPresentHook(nullptr);
+        setVirtualTimerCallback(nullptr);
+        PlatformOptions headless;
+        headless.headless = true;
+        platformStartup(headless);
+        installVbeBios(standardVbeBios());
+        releaseKey(0x01);
+    }
+};
+
+std::array<uint8_t, 3> dacEntry(int index) {
+    const auto& dac = displayState().dac;
+    return {dac[static_cast<size_t>(3 * index)], dac[static_cast<size_t>(3 * index + 1)],
+            dac[static_cast<size_t>(3 * index + 2)]};
+}
+
+TEST_F(DisplayMachine, DacTakesSixBitComponentsThroughItsPorts) {
+    std::vector<uint8_t> palette(768);
+    for (int i = 0; i < 768; ++i) palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 61);
+    setPalette(palette.data(), 256);
+    EXPECT_EQ(dacEntry(255), (std::array<uint8_t, 3>{palette[765], palette[766], palette[767]}));
+
+    // A short write starts at entry 0 whatever the write index was, and leaves the rest alone.
+    writePort(0x3C8, 100);
+    const uint8_t grey[] = {1, 1, 1, 2, 2, 2};
+    setPalette(grey, 2);
+    EXPECT_EQ(dacEntry(0), (std::array<uint8_t, 3>{1, 1, 1}));
+    EXPECT_EQ(dacEntry(1), (std::array<uint8_t, 3>{2, 2, 2}));
+    EXPECT_EQ(dacEntry(2), (std::array<uint8_t, 3>{palette[6], palette[7], palette[8]}));
+
+    // Port level: the index selects an entry, data bytes go red, green, blue and move on; only
+    // the low 6 bits are kept; after entry 255 the index wraps to 0.
+    writePort(0x3C8, 255);
+    for (int v : {0x3F, 0x40, 0xFF, 9, 8, 7}) writePort(0x3C9, static_cast<uint8_t>(v));
+    EXPECT_EQ(dacEntry(255), (std::array<uint8_t, 3>{63, 0, 63}));
+    EXPECT_EQ(dacEntry(0), (std::array<uint8_t, 3>{9, 8, 7}));
+}
+
+TEST_F(DisplayMachine, HiColorFramesGoToTheFrameBufferOrAsGreyToVgaMemory) {
+    int hookCalls = 0;
+    static int* calls = nullptr;
+    calls = &hookCalls;
+    setPresentHook([] { ++*calls; });
+
+    std::vector<Rgb565> frame(framePixels, 0x1234);
+    const Rgb565 samples[] = {0xFFFF, 0x0000, 0xF800, 0x07E0, 0x001F};
+    const uint8_t greys[] = {62, 0, 20, 21, 20};
+    for (int i = 0; i < 5; ++i) frame[static_cast<size_t>(1000 * i)] = samples[i];
+    frame[framePixels - 1] = 0xFFFF;
+
+    ASSERT_EQ(vbeDetect(), 0);
+    ASSERT_EQ(vbeSetMode(vbeFindMode(16, 320, 200)), 0);
+    presentHiColorFrame(frame.data(), false);
+    const DisplayState& d = displayState();
+    EXPECT_EQ(std::memcmp(d.linearFrameBuffer.data(), frame.data(), 128000), 0);
+    EXPECT_EQ(d.linearFrameBuffer[128000], 0) << "exactly 128000 bytes are copied";
+    EXPECT_EQ(hookCalls, 1);
+
+    vbeReleaseFrameBuffer();
+    setMode13h();
+    presentHiColorFrame(frame.data(), true);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d.vgaMemory[static_cast<size_t>(1000 * i)], greys[i]) << i;
+    EXPECT_EQ(d.vgaMemory[framePixels - 1], 62);
+    EXPECT_EQ(hookCalls, 2);
+
+    std::vector<uint8_t> indexed(framePixels, 77);
+    presentIndexedFrame(indexed.data());
+    EXPECT_EQ(d.vgaMemory[0], 77);
+    EXPECT_EQ(d.vgaMemory[framePixels - 1], 77);
+    EXPECT_EQ(hookCalls, 3);
+}
+
+TEST_F(DisplayMachine, MonitorShowsEachModeAsItsHardwareWould) {
+    ScreenImage image;
+    captureScreen(image);
+    EXPECT_EQ(image.width, 720);  // text mode after start-up: a black screen
+    EXPECT_EQ(image.height, 400);
+
+    // Mode 13h through the DAC: 6-bit components scaled by 255 / 63.
+    setMode13h();
+    const uint8_t palette[] = {0, 0, 0, 63, 1, 32};
+    setPalette(palette, 2);
+    std::vector<uint8_t> indexed(framePixels, 0);
+    indexed[321] = 1;
+    presentIndexedFrame(indexed.data());
+    captureScreen(image);
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 200);
+    ASSERT_EQ(image.rgb.size(), 320u * 200u * 3u);
+    EXPECT_EQ(image.rgb[3 * 321], 255);
+    EXPECT_EQ(image.rgb[3 * 321 + 1], 4);
+    EXPECT_EQ(image.rgb[3 * 321 + 2], 129);
+    EXPECT_EQ(image.rgb[3 * 320], 0);
+
+    // 320x200x16: Rgb565 with 5-bit red and blue, 6-bit green.
+    ASSERT_EQ(vbeDetect(), 0);
+    ASSERT_EQ(vbeSetMode(vbeFindMode(16, 320, 200)), 0);
+    std::vector<Rgb565> frame(framePixels, 0);
+    frame[0] = 0xF800;
+    frame[1] = 0x0841;
+    frame[2] = 0x07E0;
+    presentHiColorFrame(frame.data(), false);
+    captureScreen(image);
+    ASSERT_EQ(image.width, 320);
+    EXPECT_EQ((std::vector<uint8_t>(image.rgb.begin(), image.rgb.begin() + 9)),
+              (std::vector<uint8_t>{255, 0, 0, 8, 8, 8, 0, 255, 0}));
+
+    // 640x480x8 through the DAC, from video memory.
+    vbeReleaseFrameBuffer();
+    ASSERT_EQ(vbeSetMode(vbeFindMode(8, 640, 480)), 0);
+    std::vector<uint8_t> picture(307200, 0);
+    picture[307199] = 1;
+    copyToFrameBuffer(picture.data(), 307200);
+    captureScreen(image);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    EXPECT_EQ(image.rgb[3 * 307199], 255);
+    EXPECT_EQ(image.rgb[3 * 307198], 0);
+}
+
+TEST_F(DisplayMachine, EscapeIsTheLastScancodeAtThePort) {
+    EXPECT_FALSE(escapePressed());
+    pressKey(0x01);
+    EXPECT_TRUE(escapePressed());
+    EXPECT_TRUE(escapePressed()) << "the port keeps its value until the next key event";
+    releaseKey(0x01);
+    EXPECT_EQ(readPort(0x60), 0x81);
+    EXPECT_FALSE(escapePressed());
+    // Escape held, then another key pressed: the port holds the other key's scancode.
+    pressKey(0x01);
+    pressKey(0x39);
+    EXPECT_FALSE(escapePressed());
+}
+
+TEST_F(DisplayMachine, VirtualClockTicksSeventyTimesASecond) {
+    static int ticks = 0;
+    ticks = 0;
+    setVirtualTimerCallback([] { ++ticks; });
+    EXPECT_EQ(machineTime(), 0.0);
+    for (int i = 0; i < 70; ++i) advanceVirtualClock();
+    EXPECT_EQ(ticks, 70);
+    EXPECT_DOUBLE_EQ(machineTime(), 1.0);
+    // Headless, the clock stands at the start of a retrace: the wait returns at once.
+    EXPECT_TRUE(readPort(0x3DA) & 0x08);
+    waitForRetrace();
+    EXPECT_DOUBLE_EQ(machineTime(), 1.0);
+    // The clock only moves with ticks, so headless runs repeat exactly.
+    PlatformOptions options;
+    options.headless = true;
+    platformStartup(options);
+    EXPECT_EQ(machineTime(), 0.0);
+}
+
+TEST_F(DisplayMachine, StopAfterPressesEscapeWhenTheClockPassesIt) {
+    PlatformOptions options;
+    options.headless = true;
+    options.stopAfter = 0.5;
+    platformStartup(options);
+    for (int i = 0; i < 34; ++i) advanceVirtualClock();  // 34 / 70 s < 0.5 s
+    EXPECT_FALSE(escapePressed());
+    advanceVirtualClock();  // 35 / 70 s = 0.5 s
+    EXPECT_TRUE(escapePressed());
+    for (int i = 0; i < 10; ++i) advanceVirtualClock();
+    EXPECT_TRUE(escapePressed()) << "the key stays pressed";
+}
+
+TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("seventy_display_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    PlatformOptions options;
+    options.headless = true;
+    options.snapshotTimes = {0.1, 0.2};
+    options.snapshotPrefix = (dir / "shot").string();
+    platformStartup(options);
+    setMode13h();
+    std::vector<uint8_t> frame(framePixels, 3);
+    presentIndexedFrame(frame.data());
+    const fs::path first = dir / "shot-000.10.png", second = dir / "shot-000.20.png";
+    for (int i = 0; i < 6; ++i) advanceVirtualClock();
+    EXPECT_FALSE(fs::exists(first)) << "6 / 70 s is before 0.1 s";
+    advanceVirtualClock();
+    ASSERT_TRUE(fs::exists(first));
+    // Once written, a snapshot is not written again.
+    fs::remove(first);
+    for (int i = 0; i < 14; ++i) advanceVirtualClock();
+    EXPECT_FALSE(fs::exists(first));
+    ASSERT_TRUE(fs::exists(second));
+
+    // A PNG of the native 320x200 size (width and height in the IHDR chunk).
+    std::ifstream in(second, std::ios::binary);
+    std::vector<unsigned char> head(24);
+    in.read(reinterpret_cast<char*>(head.data()), 24);
+    ASSERT_EQ(in.gcount(), 24);
+    EXPECT_EQ(std::vector<unsigned char>(head.begin() + 1, head.begin() + 4),
+              (std::vector<unsigned char>{'P', 'N', 'G'}));
+    EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 320);
+    EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 200);
+
+    EXPECT_EQ(snapshotFileName("out/snap", 12.5), "out/snap-012.50.png");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(writeScreenPng((dir / "missing" / "x.png").string()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing/x.png"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+}  // namespace
