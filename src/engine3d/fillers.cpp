@@ -1,0 +1,338 @@
+// The five triangle fillers: one edge-walking skeleton over what each carries and how it paints.
+#include "engine3d/fillers.h"
+
+#include <algorithm>
+#include <array>
+
+#include "driver/arith.h"
+
+namespace {
+
+constexpr int32_t rowLength = frameWidth;
+
+inline int32_t shiftLeft(int32_t value, int bits) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << bits);
+}
+
+// Signed division truncating toward zero; a divisor of -1 negates with wrap-around, so that
+// -2147483648 / -1 gives -2147483648 instead of a fault. The divisor is never 0.
+inline int32_t divide(int32_t dividend, int32_t divisor) {
+    if (divisor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
+    return dividend / divisor;
+}
+
+// One edge: x in 16.16 and the filler's quantities, each with its per-row step.
+template <int N>
+struct Edge {
+    int32_t x = 0, dx = 0;
+    std::array<int32_t, N> q{}, dq{};
+};
+
+template <int N>
+struct Corner {
+    int32_t px, py;
+    std::array<int32_t, N> q;
+};
+
+template <int N>
+Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to) {
+    Edge<N> e;
+    const int32_t rows = wrapAdd(to.py, -from.py);
+    e.x = shiftLeft(from.px, 16);
+    e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rows);
+    for (int i = 0; i < N; ++i) {
+        e.q[i] = from.q[i];
+        e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rows);
+    }
+    return e;
+}
+
+template <int N>
+void advance(Edge<N>& e, int32_t rows) {
+    e.x = wrapAdd(e.x, wrapMul(e.dx, rows));
+    for (int i = 0; i < N; ++i) e.q[i] = wrapAdd(e.q[i], wrapMul(e.dq[i], rows));
+}
+
+// The shared skeleton: back-face test, sort by row, edges, top clipping, rows and spans. The
+// painter supplies the carried quantities of a corner (`corner`) and draws one clipped span
+// (`span`, given the frame offset of its first pixel, its pixel count and its quantities).
+template <typename Painter>
+void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHeight,
+                  Painter& painter) {
+    constexpr int N = Painter::count;
+    // The frame and depth buffer hold 320 x 200 entries; wider or taller bounds stop there.
+    viewWidth = std::min(viewWidth, frameWidth);
+    viewHeight = std::min(viewHeight, frameHeight);
+
+    const ScreenVertex* c = corners;
+    const int32_t area = wrapAdd(wrapMul(wrapAdd(c[1].px, -c[0].px), wrapAdd(c[2].py, -c[1].py)),
+                                 -wrapMul(wrapAdd(c[2].px, -c[1].px), wrapAdd(c[1].py, -c[0].py)));
+    if (area <= 0) return;
+
+    int top = 0, other = 1, bottom = 2;
+    if (c[1].py < c[0].py) {
+        top = 1;
+        other = 0;
+    }
+    if (c[2].py < c[top].py) {
+        bottom = top;
+        top = 2;
+    }
+    if (c[bottom].py < c[other].py) std::swap(bottom, other);
+
+    Corner<N> t{c[top].px, c[top].py, painter.corner(c[top])};
+    Corner<N> m{c[other].px, c[other].py, painter.corner(c[other])};
+    Corner<N> b{c[bottom].px, c[bottom].py, painter.corner(c[bottom])};
+    if (t.py > viewHeight || b.py <= 0 || b.py == t.py) return;
+
+    const int32_t side = wrapAdd(wrapMul(wrapAdd(b.py, -m.py), wrapAdd(m.px, -t.px)),
+                                 -wrapMul(wrapAdd(b.px, -m.px), wrapAdd(m.py, -t.py)));
+    Edge<N> left, right;
+    Edge<N>* shortSide = nullptr;
+    bool switched = true;
+    if (m.py > t.py) {
+        if (side < 0) {
+            left = makeEdge(t, m);
+            right = makeEdge(t, b);
+            shortSide = &left;
+        } else {
+            left = makeEdge(t, b);
+            right = makeEdge(t, m);
+            shortSide = &right;
+        }
+        switched = false;
+    } else if (t.px < m.px) {  // flat top
+        left = makeEdge(t, b);
+        right = makeEdge(m, b);
+    } else {
+        left = makeEdge(m, b);
+        right = makeEdge(t, b);
+    }
+
+    // Switches the short side's steps from T-to-M to M-to-B; its accumulators carry on.
+    auto switchShortSide = [&](bool xToo) {
+        Edge<N> lower = makeEdge(m, b);
+        if (xToo) shortSide->dx = lower.dx;
+        shortSide->dq = lower.dq;
+        switched = true;
+    };
+
+    int32_t row = t.py;
+    if (m.py <= 0 && t.py < m.py) {
+        advance(left, wrapAdd(m.py, -t.py));
+        advance(right, wrapAdd(m.py, -t.py));
+        switchShortSide(true);
+        row = m.py;
+    }
+    if (row < 0) {
+        advance(left, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
+        advance(right, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
+        row = 0;
+    }
+
+    const int32_t end = std::min(b.py, viewHeight);
+    std::array<int32_t, N> q, dq;
+    for (; row < end; ++row) {
+        if (row == m.py && !switched) {
+            const int32_t longStep = divide(shiftLeft(wrapAdd(b.px, -t.px), 16), wrapAdd(b.py, -t.py));
+            const int32_t lowerStep = divide(shiftLeft(wrapAdd(b.px, -m.px), 16), wrapAdd(b.py, -m.py));
+            right.dx = std::min(longStep, lowerStep);
+            left.dx = std::max(longStep, lowerStep);
+            switchShortSide(false);
+        }
+        int32_t spanRight = wrapAdd(right.x, 128) >> 16;
+        int32_t spanLeft = left.x >> 16;
+        if (spanRight > 0 && spanLeft < spanRight) {
+            const int32_t width = spanRight - spanLeft;  // the unclipped width sets the gradients
+            for (int i = 0; i < N; ++i) {
+                dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
+                q[i] = left.q[i];
+            }
+            spanRight = std::min(spanRight, viewWidth);
+            if (spanLeft < 0) {
+                for (int i = 0; i < N; ++i) q[i] = wrapAdd(q[i], -wrapMul(dq[i], spanLeft));
+                spanLeft = 0;
+            }
+            if (spanLeft < spanRight)
+                painter.span(row * rowLength + spanLeft, spanRight - spanLeft, q, dq);
+        }
+        advance(left, 1);
+        advance(right, 1);
+    }
+}
+
+// Quantities: invDepth first, then U = u x invDepth and V = v x invDepth, then intensity 16.16.
+struct DepthTexture {
+    static std::array<int32_t, 3> carried(const ScreenVertex& v) {
+        return {v.invDepth, wrapMul(v.u, v.invDepth), wrapMul(v.v, v.invDepth)};
+    }
+};
+
+inline uint32_t texelIndex(int32_t u, int32_t v, int s) {
+    return (static_cast<uint32_t>((v >> s) & 255) << 8) | static_cast<uint32_t>((u >> s) & 255);
+}
+
+// A perspective-correct span with s fraction bits: exact u and v every 8 pixels, linear between.
+// `pixel(offset, texelIndex, intensity)` paints a pixel that passed the depth test.
+template <int S, int N, typename Pixel>
+void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
+                     const std::array<int32_t, N>& q, const std::array<int32_t, N>& dq, Pixel pixel) {
+    int32_t invDepth = q[0], bigU = q[1], bigV = q[2];
+    int32_t intensity = 0, intensityStep = 0;
+    if constexpr (N > 3) {
+        intensity = q[3];
+        intensityStep = dq[3];
+    }
+    const int32_t start = invDepth != 0 ? invDepth : 1;  // never 0 for a clipped corner
+    int32_t uF = divide(shiftLeft(bigU, S), start);
+    int32_t vF = divide(shiftLeft(bigV, S), start);
+    int32_t x = 0;
+    while (x < count) {
+        bigU = wrapAdd(bigU, wrapMul(dq[1], 8));
+        bigV = wrapAdd(bigV, wrapMul(dq[2], 8));
+        int32_t ahead = wrapAdd(invDepth, wrapMul(dq[0], 8));
+        if (ahead == 0) ahead = 1;
+        const int32_t uE = divide(shiftLeft(bigU, S), ahead);
+        const int32_t vE = divide(shiftLeft(bigV, S), ahead);
+        const int32_t uStep = wrapAdd(uE, -uF) >> 3;
+        const int32_t vStep = wrapAdd(vE, -vF) >> 3;
+        const int32_t runEnd = std::min(x + 8, count);
+        for (; x < runEnd; ++x, ++offset) {
+            if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
+                depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+                pixel(offset, texelIndex(uF, vF, S), intensity);
+            }
+            invDepth = wrapAdd(invDepth, dq[0]);
+            uF = wrapAdd(uF, uStep);
+            vF = wrapAdd(vF, vStep);
+            if constexpr (N > 3) intensity = wrapAdd(intensity, intensityStep);
+        }
+        uF = uE;
+        vF = vE;
+    }
+}
+
+struct TexturedPainter {
+    static constexpr int count = 3;
+    const Rgb565* texture;
+    Rgb565* frame;
+    uint32_t* depthBuffer;
+    bool additive;
+    static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
+    void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
+              const std::array<int32_t, 3>& dq) const {
+        if (additive)
+            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, [&](int32_t o, uint32_t t, int32_t) {
+                frame[o] = rgb565AddSaturate(frame[o], texture[t]);
+            });
+        else
+            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq,
+                                  [&](int32_t o, uint32_t t, int32_t) { frame[o] = texture[t]; });
+    }
+};
+
+struct TexturedLitPainter {
+    static constexpr int count = 4;
+    const Rgb565* texture;
+    Rgb565* frame;
+    uint32_t* depthBuffer;
+    int32_t red, green, blue;
+    static std::array<int32_t, 4> corner(const ScreenVertex& v) {
+        auto t = DepthTexture::carried(v);
+        return {t[0], t[1], t[2], shiftLeft(v.intensity, 16)};
+    }
+    void span(int32_t offset, int32_t n, const std::array<int32_t, 4>& q,
+              const std::array<int32_t, 4>& dq) const {
+        perspectiveSpan<2, 4>(depthBuffer, offset, n, q, dq, [&](int32_t o, uint32_t t, int32_t intensity) {
+            const int32_t level = intensity >> 16;
+            const Rgb565 texel = texture[t];
+            const int32_t r = ((texel >> 11) * level * red >> 16) & 255;
+            const int32_t g = (((texel >> 5) & 63) * level * green >> 16) & 255;
+            const int32_t b = ((texel & 31) * level * blue >> 16) & 255;
+            frame[o] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
+        });
+    }
+};
+
+struct TexturedIndexedPainter {
+    static constexpr int count = 3;
+    const uint8_t* texture;
+    uint8_t* frame;
+    uint32_t* depthBuffer;
+    static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
+    void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
+              const std::array<int32_t, 3>& dq) const {
+        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq,
+                              [&](int32_t o, uint32_t t, int32_t) { frame[o] = texture[t]; });
+    }
+};
+
+struct GouraudPainter {
+    static constexpr int count = 2;
+    Rgb565* frame;
+    uint32_t* depthBuffer;
+    int32_t red, green, blue;
+    static std::array<int32_t, 2> corner(const ScreenVertex& v) {
+        return {v.invDepth, shiftLeft(v.intensity, 16)};
+    }
+    void span(int32_t offset, int32_t n, const std::array<int32_t, 2>& q,
+              const std::array<int32_t, 2>& dq) const {
+        int32_t invDepth = q[0], intensity = q[1];
+        for (int32_t x = 0; x < n; ++x, ++offset) {
+            if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
+                depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+                const int32_t level = intensity >> 16;
+                const int32_t r = (red * level >> 11) & 255;
+                const int32_t g = (green * level >> 10) & 255;
+                const int32_t b = (blue * level >> 11) & 255;
+                frame[offset] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
+            }
+            invDepth = wrapAdd(invDepth, dq[0]);
+            intensity = wrapAdd(intensity, dq[1]);
+        }
+    }
+};
+
+struct SilhouettePainter {
+    static constexpr int count = 0;
+    uint8_t* frame;
+    static std::array<int32_t, 0> corner(const ScreenVertex&) { return {}; }
+    void span(int32_t offset, int32_t n, const std::array<int32_t, 0>&,
+              const std::array<int32_t, 0>&) const {
+        std::fill(frame + offset, frame + offset + n, uint8_t{0});
+    }
+};
+
+}  // namespace
+
+void fillTextured(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
+                  const ScreenVertex* corners, uint8_t additive, int32_t viewWidth,
+                  int32_t viewHeight) {
+    TexturedPainter painter{texture, frame, depthBuffer, additive != 0};
+    walkTriangle(corners, viewWidth, viewHeight, painter);
+}
+
+void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
+                     const ScreenVertex* corners, const LightSource& light, int32_t viewWidth,
+                     int32_t viewHeight) {
+    TexturedLitPainter painter{texture, frame, depthBuffer, light.red, light.green, light.blue};
+    walkTriangle(corners, viewWidth, viewHeight, painter);
+}
+
+void fillTexturedIndexed(const uint8_t* texture, uint8_t* frame, uint32_t* depthBuffer,
+                         const ScreenVertex* corners, int32_t viewWidth, int32_t viewHeight) {
+    TexturedIndexedPainter painter{texture, frame, depthBuffer};
+    walkTriangle(corners, viewWidth, viewHeight, painter);
+}
+
+void fillGouraud(Rgb565* frame, uint32_t* depthBuffer, const ScreenVertex* corners,
+                 const LightSource& light, int32_t viewWidth, int32_t viewHeight) {
+    GouraudPainter painter{frame, depthBuffer, light.red, light.green, light.blue};
+    walkTriangle(corners, viewWidth, viewHeight, painter);
+}
+
+void fillSilhouette(uint8_t* frame, const ScreenVertex* corners, int32_t viewWidth,
+                    int32_t viewHeight) {
+    SilhouettePainter painter{frame};
+    walkTriangle(corners, viewWidth, viewHeight, painter);
+}

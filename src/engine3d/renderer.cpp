@@ -1,0 +1,291 @@
+// Renders an object: view matrix, vertex pass, outline pass, near-plane split, projection, fillers.
+#include "engine3d/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "driver/arith.h"
+#include "driver/tables.h"
+#include "engine3d/fillers.h"
+#include "engine3d/transform.h"
+
+namespace {
+
+constexpr int32_t nearDepth = 10;
+constexpr int32_t nearViewZ = nearDepth << 15;  // 327680
+constexpr int32_t outlineDepthOffset = 100;
+constexpr int32_t outlineAspect = 27307;
+
+// Signed division truncating toward zero that wraps -2147483648 / -1 instead of faulting.
+inline int32_t divide(int32_t dividend, int32_t divisor) {
+    if (divisor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
+    return dividend / divisor;
+}
+
+inline int32_t shiftLeft(int32_t value, int bits) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << bits);
+}
+
+inline int32_t dot3(int32_t a, int32_t b, int32_t c, int32_t x, int32_t y, int32_t z) {
+    return wrapAdd(wrapAdd(wrapMul(a, x), wrapMul(b, y)), wrapMul(c, z));
+}
+
+struct Frame {
+    void* pixels;
+    uint32_t* depthBuffer;
+    int32_t viewWidth, viewHeight;
+};
+
+// Clips corner p (too near) toward q (not too near) onto the near plane.
+void clipToward(ProjectedVertex& p, const ProjectedVertex& q, int32_t extent) {
+    const int64_t dividend = static_cast<int64_t>(nearViewZ - static_cast<int64_t>(p.viewZ)) * 32768;
+    const int64_t divisor = static_cast<int64_t>(q.viewZ) - p.viewZ;  // > 0: q is the farther one
+    const int32_t t = static_cast<int32_t>(dividend / divisor);       // Q15 fraction
+    const ProjectedVertex before = p;
+    p.viewX = wrapAdd(p.viewX, mul15(wrapAdd(q.viewX, -p.viewX), t));
+    p.viewY = wrapAdd(p.viewY, mul15(wrapAdd(q.viewY, -p.viewY), t));
+    p.invDepth = divide(shiftLeft(extent, 17), nearDepth);
+    p.viewZ = nearViewZ;
+    const float f = edgeFraction(q, before, p);
+    p.u = truncToInt32(before.u + static_cast<long double>(q.u - static_cast<long double>(before.u)) * f);
+    p.v = truncToInt32(before.v + static_cast<long double>(q.v - static_cast<long double>(before.v)) * f);
+    p.intensity = wrapAdd(p.intensity, mul15(wrapAdd(q.intensity, -p.intensity), t));
+}
+
+bool rejected(const ScreenVertex* s, int32_t viewWidth, int32_t viewHeight) {
+    auto all = [&](auto test) { return test(s[0]) && test(s[1]) && test(s[2]); };
+    return all([](const ScreenVertex& v) { return v.px < 0; }) ||
+           all([&](const ScreenVertex& v) { return v.px >= viewWidth; }) ||
+           all([](const ScreenVertex& v) { return v.py < 0; }) ||
+           all([&](const ScreenVertex& v) { return v.py >= viewHeight; });
+}
+
+void drawTriangle(const Object3D& object, const SubObject& mesh, const Frame& frame,
+                  const ScreenVertex* s) {
+    switch (object.renderMode) {
+        case 0:
+            fillTextured(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
+                         mesh.additive, frame.viewWidth, frame.viewHeight);
+            break;
+        case 1:
+            fillTexturedLit(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
+                            *object.lightSource, frame.viewWidth, frame.viewHeight);
+            break;
+        case 2:
+            fillTexturedIndexed(mesh.texture8, static_cast<uint8_t*>(frame.pixels), frame.depthBuffer,
+                                s, frame.viewWidth, frame.viewHeight);
+            break;
+        case 3:
+            fillGouraud(static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s, *object.lightSource,
+                        frame.viewWidth, frame.viewHeight);
+            break;
+        case 4:
+            fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+            break;
+        default:
+            break;
+    }
+}
+
+// Projects the three slots, applies the rejection test and hands the triangle to the filler.
+void projectAndDraw(const Object3D& object, const SubObject& mesh, const Frame& frame,
+                    const ProjectedVertex* slots) {
+    ScreenVertex s[3];
+    for (int i = 0; i < 3; ++i) {
+        const ProjectedVertex& p = slots[i];
+        const int32_t depth = p.viewZ >> 15;  // at least 10 once clipped
+        s[i].pz = depth;
+        s[i].px = wrapAdd(divide(p.viewX, depth) >> 8, object.screenCenterX);
+        if (object.aspect == 0)
+            s[i].py = wrapAdd(divide(p.viewY, depth) >> 8, object.screenCenterY);
+        else
+            s[i].py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), object.aspect) >> 15,
+                              object.screenCenterY);
+        s[i].invDepth = p.invDepth;
+        s[i].u = p.u;
+        s[i].v = p.v;
+        s[i].intensity = p.intensity;
+    }
+    if (rejected(s, frame.viewWidth, frame.viewHeight)) return;
+    drawTriangle(object, mesh, frame, s);
+}
+
+// Whether a mesh can be drawn in the object's render mode: the filler's texture or light exists.
+bool drawable(const Object3D& object, const SubObject& mesh) {
+    switch (object.renderMode) {
+        case 0: return mesh.texture16 != nullptr;
+        case 1: return mesh.texture16 != nullptr && object.lightSource != nullptr;
+        case 2: return mesh.texture8 != nullptr;
+        case 3: return object.lightSource != nullptr;
+        default: return true;
+    }
+}
+
+size_t vertexLimit(const SubObject& mesh) {
+    return std::min({static_cast<size_t>(mesh.vertexCount), mesh.workVertices.size(),
+                     mesh.projVertices.size()});
+}
+
+bool faceInRange(const Face& f, size_t vertices) {
+    return f.a < vertices && f.b < vertices && f.c < vertices;
+}
+
+void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const Viewpoint& vp,
+                const int32_t* sineTable) {
+    if (mesh.projVertices.size() < mesh.vertexCount) mesh.projVertices.resize(mesh.vertexCount);
+    const size_t count = vertexLimit(mesh);
+    const bool squashed = mesh.squash != 0 && mesh.squashPhase > 105;
+    const int32_t squashFactor =
+        sineTable[static_cast<uint32_t>(wrapAdd(991, -wrapMul(7, mesh.squashPhase))) & 1023];
+    const bool lit = (object.renderMode & 1) == 1 && object.lightSource != nullptr;
+    const int32_t numerator = shiftLeft(object.extent, 17);
+    for (size_t j = 0; j < count; ++j) {
+        const Vertex& w = mesh.workVertices[j];
+        ProjectedVertex& p = mesh.projVertices[j];
+        const int32_t dx = wrapAdd(w.x, -vp.x), dy = wrapAdd(w.y, -vp.y), dz = wrapAdd(w.z, -vp.z);
+        const int32_t x = dot3(r[0], r[1], r[2], dx, dy, dz);
+        int32_t y = dot3(r[3], r[4], r[5], dx, dy, dz);
+        const int32_t z = dot3(r[6], r[7], r[8], dx, dy, dz);
+        if (squashed) y = mul15(y, squashFactor);
+        p.viewX = x;
+        p.viewY = y;
+        int32_t depth = wrapAdd(z >> 15, vp.viewDistance);
+        if (depth == 0) depth = -1;
+        p.viewZ = shiftLeft(depth, 15);
+        p.invDepth = divide(numerator, depth);
+        if (mesh.envMapped == 1) {
+            p.u = w.ny >> 9;  // u from ny, v from nx: the swap is kept on purpose
+            p.v = w.nx >> 9;
+        } else {
+            p.u = w.u;
+            p.v = w.v;
+        }
+        if (lit) {
+            const LightSource& light = *object.lightSource;
+            const int32_t level =
+                wrapAdd(wrapAdd(mul15(light.dirX, w.nx), mul15(light.dirY, w.ny)), mul15(light.dirZ, w.nz)) >> 7;
+            p.intensity = level <= object.ambient ? object.ambient : std::min(level, 255);
+        }
+    }
+}
+
+void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
+    const size_t count = vertexLimit(mesh);
+    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+    Frame target = frame;
+    for (size_t i = 0; i < faces; ++i) {
+        const Face& f = mesh.faces[i];
+        if (!faceInRange(f, count)) continue;
+        const uint32_t index[3] = {f.a, f.b, f.c};
+        ScreenVertex s[3];
+        bool behind = false;
+        for (int k = 0; k < 3; ++k) {
+            const ProjectedVertex& p = mesh.projVertices[index[k]];
+            const int32_t depth = wrapAdd(p.viewZ >> 15, -outlineDepthOffset);
+            if (depth <= 0) {  // the silhouette needs every corner beyond depth 100
+                behind = true;
+                break;
+            }
+            s[k].pz = depth;
+            s[k].px = wrapAdd(divide(p.viewX >> 8, depth), object.screenCenterX);
+            s[k].py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), outlineAspect) >> 15,
+                              object.screenCenterY);
+            s[k].invDepth = p.invDepth;
+            s[k].u = p.u;
+            s[k].v = p.v;
+            s[k].intensity = p.intensity;
+        }
+        if (behind || rejected(s, target.viewWidth, target.viewHeight)) continue;
+        fillSilhouette(static_cast<uint8_t*>(target.pixels), s, target.viewWidth, target.viewHeight);
+    }
+}
+
+void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
+    const size_t count = vertexLimit(mesh);
+    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+    const int32_t extent = object.extent;
+    for (size_t i = 0; i < faces; ++i) {
+        const Face& f = mesh.faces[i];
+        if (!faceInRange(f, count)) continue;
+        ProjectedVertex slot[3] = {mesh.projVertices[f.a], mesh.projVertices[f.b], mesh.projVertices[f.c]};
+        // Order by depth: a the nearest, b the farthest, c the middle corner.
+        int a = 0, b = 2, c = 1;
+        if (slot[1].viewZ < slot[0].viewZ) {
+            a = 1;
+            c = 0;
+        }
+        if (slot[2].viewZ < slot[a].viewZ) {
+            b = a;
+            a = 2;
+        }
+        if (slot[b].viewZ < slot[c].viewZ) std::swap(b, c);
+
+        if (slot[b].viewZ < nearViewZ) continue;
+        if (slot[c].viewZ < nearViewZ) {
+            clipToward(slot[a], slot[b], extent);
+            clipToward(slot[c], slot[b], extent);
+            projectAndDraw(object, mesh, frame, slot);
+        } else if (slot[a].viewZ < nearViewZ) {
+            const ProjectedVertex keptA = slot[a], keptC = slot[c];
+            clipToward(slot[a], slot[b], extent);
+            const ProjectedVertex keptA1 = slot[a];
+            projectAndDraw(object, mesh, frame, slot);
+            slot[a] = keptA1;
+            slot[c] = keptA;
+            slot[b] = keptC;
+            clipToward(slot[c], slot[b], extent);
+            projectAndDraw(object, mesh, frame, slot);
+        } else {
+            projectAndDraw(object, mesh, frame, slot);
+        }
+    }
+}
+
+}  // namespace
+
+float edgeFraction(const ProjectedVertex& far, const ProjectedVertex& before,
+                   const ProjectedVertex& after) {
+    auto distance = [](const ProjectedVertex& p, const ProjectedVertex& q) {
+        const double sum = std::fabs(static_cast<double>(wrapAdd(p.viewX, -q.viewX))) +
+                           std::fabs(static_cast<double>(wrapAdd(p.viewY, -q.viewY))) +
+                           std::fabs(static_cast<double>(wrapAdd(p.viewZ, -q.viewZ)));
+        return truncToInt32(sum);
+    };
+    const int32_t moved = distance(after, before);
+    const int32_t whole = distance(before, far);
+    return toFloat32(static_cast<long double>(moved) / static_cast<long double>(whole));
+}
+
+void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
+    if (object.viewpoints.empty()) return;
+    const Viewpoint& vp = object.viewpoints[0];
+    const int32_t sr = sineOf(sineTable, vp.roll), cr = cosineOf(sineTable, vp.roll);
+    const int32_t sh = sineOf(sineTable, vp.heading), ch = cosineOf(sineTable, vp.heading);
+    const int32_t sp = sineOf(sineTable, vp.pitch), cp = cosineOf(sineTable, vp.pitch);
+    // Roll x Pitch x Heading in Q15, each product nested exactly as below.
+    const int32_t r[9] = {
+        mul15(cr, ch) - mul15(sr, mul15(sh, sp)),
+        -mul15(sr, mul15(ch, sp)) - mul15(cr, sh),
+        mul15(sr, cp),
+        mul15(cr, mul15(sh, sp)) + mul15(sr, ch),
+        mul15(cr, mul15(ch, sp)) - mul15(sr, sh),
+        -mul15(cr, cp),
+        -mul15(sh, cp),
+        -mul15(ch, cp),
+        -sp,
+    };
+    // The frame and the depth buffer hold 320 x 200 entries: the bounds never reach past them.
+    const Frame target{frame, depthBuffer, std::min(object.viewWidth, frameWidth),
+                       std::min(object.viewHeight, frameHeight)};
+    const size_t meshes = std::min(static_cast<size_t>(object.meshCount), object.meshes.size());
+
+    for (size_t m = 0; m < meshes; ++m)
+        if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable);
+    if (object.outlinePass != 0)
+        for (size_t m = 0; m < meshes; ++m)
+            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target);
+    for (size_t m = 0; m < meshes; ++m) {
+        const SubObject& mesh = object.meshes[m];
+        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target);
+    }
+}
