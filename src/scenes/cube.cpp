@@ -1,15 +1,113 @@
 // The picture cube: four pictures whose red windows show a turning environment-mapped mesh.
+#include "scenes/cube.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/arith.h"
+#include "driver/assets.h"
 #include "driver/show.h"
+#include "engine3d/renderer.h"
+#include "engine3d/transform.h"
 #include "platform/display.h"
 #include "scenes/scenes.h"
 
-void prepareCubeScene(Show&) {}
+namespace {
+
+constexpr Rgb565 windowColors[3] = {0x61E6, 0xFA57, 0xBB31};  // phases 0..2; phase 3 keeps the key
+
+const Rgb565* phasePicture(const MemoryBlocks& m, int32_t phase) {
+    const Rgb565* pictures[4] = {m.lickPicture, m.shotPicture, m.bitePicture, m.titlePicture};
+    return pictures[phase];
+}
+
+int32_t ticks() { return static_cast<int32_t>(tickCounter.load()); }
+
+}  // namespace
+
+void markCubeWindows(Rgb565* frame, uint32_t* depthBuffer, int32_t phase) {
+    if (phase < 0 || phase > 3) return;
+    const Rgb565 window = phase < 3 ? windowColors[phase] : cubeWindowKey;
+    for (int i = 0; i < framePixels; ++i) {
+        if (frame[i] == cubeWindowKey)
+            frame[i] = window;
+        else
+            depthBuffer[i] = 0xFFFFFFFFu;
+    }
+}
+
+void drawCubeFrame(Show& show, int32_t phase) {
+    MemoryBlocks& m = show.memory;
+    Object3D& cube = show.cubeObject;
+    for (SubObject& mesh : cube.meshes) mesh.visible = 0;
+    if (phase >= 0 && static_cast<size_t>(phase) < cube.meshes.size()) cube.meshes[static_cast<size_t>(phase)].visible = 1;
+    if (phase >= 0 && phase <= 3) show.cube.currentPicture = phasePicture(m, phase);
+
+    std::fill(m.depthBuffer, m.depthBuffer + framePixels, 0u);
+    Rgb565* frame = m.hiColorFrame();
+    if (show.cube.currentPicture)
+        std::memcpy(frame, show.cube.currentPicture, framePixels * sizeof(Rgb565));
+    markCubeWindows(frame, m.depthBuffer, phase);
+
+    for (SubObject& mesh : cube.meshes)
+        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
+    if (!cube.meshes.empty() && cube.meshes[0].visible == 1) {
+        SubObject& mesh = cube.meshes[0];
+        const int32_t t = ticks();
+        rotateSubObject(mesh, t, wrapMul(-2, t), 0, mesh.centerX, mesh.centerY, mesh.centerZ, m.sineTable);
+    }
+    if (cube.meshes.size() > 1 && cube.meshes[1].visible == 1) {
+        SubObject& mesh = cube.meshes[1];
+        const int32_t t = ticks();
+        rotateSubObject(mesh, 0, t, wrapMul(-2, t), mesh.centerX, mesh.centerY, mesh.centerZ, m.sineTable);
+    }
+    const int32_t t = ticks();
+    cube.screenCenterX = (m.sineTable[static_cast<uint32_t>(wrapMul(2, t)) & 1023] >> 8) + 160;
+    cube.screenCenterY = (m.sineTable[static_cast<uint32_t>(wrapAdd(wrapMul(4, t), 256)) & 1023] >> 9) + 100;
+    renderObject(cube, m.backBuffer, m.depthBuffer, m.sineTable);
+}
+
+void prepareCubeScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    Object3D& cube = show.cubeObject;
+    for (size_t i = 0; i < cube.meshes.size(); ++i) {
+        SubObject& mesh = cube.meshes[i];
+        mesh.visible = 1;
+        mesh.envMapped = 1;
+        mesh.additive = 0;
+        mesh.squash = 0;
+        mesh.texture16 = m.cubeTextures[i < 4 ? i : 0];
+    }
+    cube.ambient = 32;
+    cube.outlinePass = 0;
+    cube.renderMode = 0;
+    cube.aspect = 27307;
+    cube.screenCenterX = 160;
+    cube.screenCenterY = 100;
+    cube.viewWidth = 320;
+    cube.viewHeight = 200;
+    if (!cube.viewpoints.empty())
+        cube.viewpoints[0].viewDistance = truncToInt32(cube.viewpoints[0].viewDistance * 1.2);
+    show.cube.currentPicture = m.lickPicture;
+
+    static const char* const textures[4] = {"dati\\text1.raw", "dati\\text2.raw", "dati\\text3.raw",
+                                            "dati\\text4.raw"};
+    for (int i = 0; i < 4; ++i) loadRawTexture(show.dataDir, textures[i], m.scratchBuffer, m.cubeTextures[i]);
+}
 
 bool runCubeScene(Show& show) {
     pollShowStatus(show);
     while (static_cast<uint32_t>(show.status.position) <= 1) {
         pollShowStatus(show);
+        drawCubeFrame(show, cubePhase(show.status.position, show.status.row));
         presentHiColorFrame(show.memory.hiColorFrame(), show.eightBitOnly);
+        // The angles of the next frame; the first frame uses those of the file.
+        if (!show.cubeObject.viewpoints.empty()) {
+            Viewpoint& vp = show.cubeObject.viewpoints[0];
+            vp.heading = wrapMul(4, ticks());
+            vp.pitch = wrapMul(2, ticks());
+            vp.roll = wrapMul(2, ticks());
+        }
         if (escapePressed()) return true;
     }
     return false;

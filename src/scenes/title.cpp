@@ -6,12 +6,10 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "scenes/scenes.h"
+#include "scenes/title.h"
 
-namespace {
-
-// The palette of one pass: full strength in rows 0..31, fading by 2 per row after.
 void fadeTitlePalette(const uint8_t* palette, int32_t row, uint8_t* faded) {
-    if (static_cast<uint32_t>(row) < 32) {
+    if (row < 32) {
         for (int i = 0; i < paletteBytes; ++i) faded[i] = palette[i];
         return;
     }
@@ -21,8 +19,6 @@ void fadeTitlePalette(const uint8_t* palette, int32_t row, uint8_t* faded) {
         faded[i] = static_cast<uint8_t>(v < 0 ? 0 : v);
     }
 }
-
-}  // namespace
 
 bool runTitleScene(Show& show) {
     MemoryBlocks& m = show.memory;
