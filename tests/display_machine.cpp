@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,28 @@ TEST_F(DisplayMachine, StopAfterPressesEscapeWhenTheClockPassesIt) {
     EXPECT_TRUE(escapePressed());
     for (int i = 0; i < 10; ++i) advanceVirtualClock();
     EXPECT_TRUE(escapePressed()) << "the key stays pressed";
+}
+
+TEST_F(DisplayMachine, WithoutAWindowSystemTheVesaBiosIsNotFound) {
+    // SDL's offscreen driver starts and even opens windows, but nothing can be seen.
+    const char* previous = std::getenv("SDL_VIDEODRIVER");
+    std::string saved = previous ? previous : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    PlatformOptions windowed;
+    windowed.fps = 0;
+    platformStartup(windowed);
+    EXPECT_EQ(vbeDetect(), 0xFFFF);
+    // The show then ends at its display check; presenting and polling still work windowless.
+    setMode13h();
+    std::vector<uint8_t> frame(framePixels, 1);
+    presentIndexedFrame(frame.data());
+    EXPECT_FALSE(escapePressed());
+    platformShutdown();
+    if (previous) {
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_VIDEODRIVER");
+    }
 }
 
 TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {

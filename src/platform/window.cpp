@@ -28,6 +28,7 @@ struct WindowState {
     uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on screen
     bool closed = false;          // the window was closed: the port stays at Escape
     KeyHook keyHook = nullptr;
+    OverlayHook overlayHook = nullptr;
 };
 
 WindowState& win() {
@@ -87,6 +88,7 @@ void render() {
     w.shownChanges = screenChangeCount();
     w.lastRefresh = machineTime();
     captureScreen(w.image);
+    if (w.overlayHook) w.overlayHook(w.image);
     if (!w.texture || w.textureWidth != w.image.width || w.textureHeight != w.image.height) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -103,6 +105,9 @@ void render() {
     dest.h = std::min(outH, outW * 3 / 4);
     dest.x = (outW - dest.w) / 2;
     dest.y = (outH - dest.h) / 2;
+    // Sharp pixels when enlarging; smoothing when a 640x480 picture is shown smaller.
+    bool enlarged = dest.w >= w.image.width && dest.h >= w.image.height;
+    SDL_SetTextureScaleMode(w.texture, enlarged ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &dest);
@@ -173,6 +178,7 @@ void chooseWindowSize(int scale, int& width, int& height) {
 
 bool windowOpen(const PlatformOptions& options) {
     WindowState& w = win();
+    windowClose();
     w.fps = std::max(0, options.fps);
     w.closed = false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -188,7 +194,6 @@ bool windowOpen(const PlatformOptions& options) {
     chooseWindowSize(options.scale, width, height);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     w.window = SDL_CreateWindow("seventy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (w.window) {
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
@@ -245,3 +250,4 @@ void windowSleepUntil(double machineSeconds) {
 }
 
 void setKeyHook(KeyHook hook) { win().keyHook = hook; }
+void setOverlayHook(OverlayHook hook) { win().overlayHook = hook; }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 
 // Opens the window; false when no display can be shown (SDL chose its offscreen or dummy
@@ -21,3 +22,6 @@ void windowSleepUntil(double machineSeconds);
 // reaches the emulated keyboard port; returning true keeps it from the port.
 using KeyHook = bool (*)(int sdlKeycode, bool pressed);
 void setKeyHook(KeyHook hook);
+// Draws over the monitor's picture in the window only (snapshots and frames stay untouched).
+using OverlayHook = void (*)(ScreenImage& image);
+void setOverlayHook(OverlayHook hook);
