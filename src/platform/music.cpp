@@ -1,10 +1,12 @@
-// The music operations of the show, backed for now by a scripted timeline of order positions.
+// The music operations of the show: the 70 Hz timer, and either the module player or a scripted
+// timeline of order positions behind the same calls.
 #include "platform/music.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "platform/music_player.h"
 #include "platform/platform.h"
 
 std::atomic<uint32_t> tickCounter{0};
@@ -29,6 +31,8 @@ ScriptedState& state() {
     return s;
 }
 
+bool scripted() { return state().source == MusicSource::scripted; }
+
 void stopTimer() {
     ScriptedState& s = state();
     if (s.timerRunning.exchange(false) && s.timerThread.joinable()) s.timerThread.join();
@@ -51,16 +55,17 @@ void selectMusicSource(MusicSource source) { state().source = source; }
 void setScriptedSong(const ScriptedSong& song) { state().song = song; }
 void setScriptedResults(const ScriptedResults& results) { state().results = results; }
 
-int musicStartup() { return 1; }
-int musicDetectDevice() { return state().results.detect; }
-int musicConfigure() { return state().results.configure; }
-int musicInit() { return state().results.init; }
-int musicLoadModule(const char*) { return state().results.load; }
+int musicStartup() { return scripted() ? 1 : playerStartup(); }
+int musicDetectDevice() { return scripted() ? state().results.detect : playerDetectDevice(); }
+int musicConfigure() { return scripted() ? state().results.configure : playerConfigure(); }
+int musicInit() { return scripted() ? state().results.init : playerInit(); }
+int musicLoadModule(const char* path) { return scripted() ? state().results.load : playerLoadModule(path); }
 
 int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {
     ScriptedState& s = state();
     stopTimer();
     s.timerCallback = callback;
+    if (rateMilliHertz <= 0 || callback == nullptr) return 0;
     if (platformOptions().headless) {
         setVirtualTimerCallback(callback);
         return 1;
@@ -68,18 +73,22 @@ int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {
     s.timerRunning = true;
     s.timerThread = std::thread([rateMilliHertz, callback] {
         using Clock = std::chrono::steady_clock;
-        auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e12 / rateMilliHertz));
-        auto next = Clock::now() + period;
-        while (state().timerRunning.load()) {
-            std::this_thread::sleep_until(next);
+        const int64_t rate = rateMilliHertz;
+        const int64_t nanosPerThousandSeconds = 1000000000000;
+        auto start = Clock::now();
+        for (int64_t n = 1; state().timerRunning.load(); ++n) {
+            // Absolute deadlines from the start, exact to the nanosecond: no drift.
+            int64_t nanos = n / rate * nanosPerThousandSeconds + n % rate * nanosPerThousandSeconds / rate;
+            std::this_thread::sleep_until(start + std::chrono::nanoseconds(nanos));
+            if (!state().timerRunning.load()) break;
             callback();
-            next += period;  // absolute deadlines: no drift
         }
     });
     return 1;
 }
 
-int musicPlay(int, bool) {
+int musicPlay(int moduleHandle, bool loop) {
+    if (!scripted()) return playerPlay(moduleHandle, loop);
     ScriptedState& s = state();
     if (!s.results.play) return 0;
     s.playing = true;
@@ -87,9 +96,13 @@ int musicPlay(int, bool) {
     return 1;
 }
 
-void musicSetPosition(int, int) { state().startTime = machineTime(); }
+void musicSetPosition(int playHandle, int order) {
+    if (!scripted()) return playerSetPosition(playHandle, order);
+    state().startTime = machineTime();
+}
 
-void pollMusicStatus(int, MusicStatus& status) {
+void pollMusicStatus(int playHandle, MusicStatus& status) {
+    if (!scripted()) return playerPollStatus(playHandle, status);
     ScriptedState& s = state();
     if (platformOptions().headless) advanceVirtualClock();
     if (!s.playing || s.song.orders.empty()) return;
@@ -105,6 +118,18 @@ void pollMusicStatus(int, MusicStatus& status) {
     status.songLoopCount = (s.song.wrapIndex >= 0 && orderIndex >= s.song.wrapIndex) ? 1 : 0;
 }
 
-void musicStop(int) { state().playing = false; }
-void musicFreeModule(int) {}
-void musicClose() { stopTimer(); }
+void musicStop(int playHandle) {
+    if (!scripted()) return playerStop(playHandle);
+    state().playing = false;
+}
+
+void musicFreeModule(int moduleHandle) {
+    if (!scripted()) playerFreeModule(moduleHandle);
+}
+
+void musicClose() {
+    stopTimer();
+    if (!scripted()) playerClose();
+}
+
+const std::vector<int16_t>& lastRenderedAudio() { return playerLastRenderedAudio(); }

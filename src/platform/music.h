@@ -9,7 +9,7 @@ struct MusicStatus {
     int32_t position = 0;  // order-list index
     int32_t pattern = 0;
     int32_t row = 0;
-    int32_t syncInfo = 0;  // last W parameter met, -1 before the first
+    int32_t syncInfo = 0;  // last W parameter met on a played row, -1 before the first
     int32_t songLoopCount = 0;
 };
 
@@ -28,6 +28,9 @@ void pollMusicStatus(int playHandle, MusicStatus& status);
 void musicStop(int playHandle);
 void musicFreeModule(int moduleHandle);
 void musicClose();
+// Headless: the audio rendered by the last pollMusicStatus (1/70 s, interleaved 16-bit stereo at
+// 48000 Hz; silence when nothing plays).
+const std::vector<int16_t>& lastRenderedAudio();
 
 // A scripted stand-in for the player: a timeline of order positions of 64 rows each.
 struct ScriptedSong {

@@ -1,7 +1,9 @@
 // Reads a Scream Tracker 3 module's order list and patterns (bounds-checked) and follows its rows.
 #include "platform/music_s3m.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -68,8 +70,9 @@ bool readPattern(const std::vector<uint8_t>& bytes, size_t start, int32_t number
 
 }  // namespace
 
-bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& song, std::string& error) {
-    song = S3mSong{};
+bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& result, std::string& error) {
+    result = S3mSong{};
+    S3mSong song;
     if (bytes.size() < headerBytes) {
         error = "the file is shorter than a module header";
         return false;
@@ -89,25 +92,44 @@ bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& song, std::string& 
     song.orders.assign(bytes.begin() + headerBytes, bytes.begin() + static_cast<std::ptrdiff_t>(headerBytes + orderCount));
     size_t instrumentPointers = headerBytes + orderCount;
     size_t patternPointers = instrumentPointers + 2 * instrumentCount;
+    // Sample data: each must lie in the file, except that the sample stored last may be cut
+    // short by the end of the file (real modules end that way; players pad it with silence).
+    struct SampleData {
+        size_t instrument, start, count;
+    };
+    std::vector<SampleData> samples;
+    size_t lastStart = 0;
     for (size_t i = 0; i < instrumentCount; ++i) {
         size_t at = size_t{word(bytes, instrumentPointers + 2 * i)} * 16;
-        if (at != 0 && !fits(bytes, at, instrumentHeaderBytes)) {
+        if (at == 0) continue;
+        if (!fits(bytes, at, instrumentHeaderBytes)) {
             error = "instrument " + std::to_string(i + 1) + ": its header lies beyond the end of the file";
             return false;
         }
+        if (bytes[at] != 1) continue;  // not a PCM sample
+        size_t start = ((size_t{bytes[at + 0x0D]} << 16) | word(bytes, at + 0x0E)) * 16;
+        size_t length = bytes[at + 0x10] | (size_t{bytes[at + 0x11]} << 8) | (size_t{bytes[at + 0x12]} << 16) |
+                        (size_t{bytes[at + 0x13]} << 24);
+        uint8_t flags = bytes[at + 0x1F];
+        size_t count = length * ((flags & 4) ? 2 : 1) * ((flags & 2) ? 2 : 1);
+        if (count == 0) continue;
+        samples.push_back({i + 1, start, count});
+        lastStart = std::max(lastStart, start);
     }
-    // Sample data cut short by the end of the file is accepted, as players pad it with silence
-    // (real modules end that way).
+    for (const SampleData& sample : samples) {
+        if (sample.start >= bytes.size() || (sample.start != lastStart && !fits(bytes, sample.start, sample.count))) {
+            error = "instrument " + std::to_string(sample.instrument) + ": its sample data runs past the end of the file";
+            return false;
+        }
+    }
     song.playBytes = bytes;
     song.patterns.resize(patternCount);
     for (size_t p = 0; p < patternCount; ++p) {
         size_t at = size_t{word(bytes, patternPointers + 2 * p)} * 16;
         if (at == 0) continue;  // an empty pattern, nothing stored
-        if (!readPattern(bytes, at, static_cast<int32_t>(p), song.patterns[p], song.playBytes, error)) {
-            song = S3mSong{};
-            return false;
-        }
+        if (!readPattern(bytes, at, static_cast<int32_t>(p), song.patterns[p], song.playBytes, error)) return false;
     }
+    result = std::move(song);
     return true;
 }
 

@@ -1,0 +1,466 @@
+// The module player: libopenmpt renders the module in chunks no longer than one tick while the
+// show's status is followed row by row; SDL audio, the silent device or the virtual clock drive it.
+#include "platform/music_player.h"
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+
+#include "platform/music_config.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t headlessRate = 48000;
+constexpr int32_t ticksPerSecond = 70;
+// The fastest tick of a Scream Tracker 3 module (tempo 255) lasts 2.5 / 255 s; chunks of at most
+// rate / 128 frames stay shorter, so every row is seen after at least one chunk.
+constexpr int32_t chunkDivisor = 128;
+
+// The WAV file of a headless run (48000 Hz, 16-bit stereo); sizes are patched in when it closes.
+struct WavRecording {
+    std::FILE* file = nullptr;
+    std::string path;
+    uint32_t dataBytes = 0;
+};
+
+void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void writeWavHeader(WavRecording& wav) {
+    std::vector<uint8_t> h;
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    putLe(h, 36 + wav.dataBytes, 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLe(h, 16, 4);
+    putLe(h, 1, 2);  // PCM
+    putLe(h, 2, 2);  // stereo
+    putLe(h, headlessRate, 4);
+    putLe(h, headlessRate * 4, 4);
+    putLe(h, 4, 2);
+    putLe(h, 16, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    putLe(h, wav.dataBytes, 4);
+    std::fseek(wav.file, 0, SEEK_SET);
+    std::fwrite(h.data(), 1, h.size(), wav.file);
+    std::fseek(wav.file, 0, SEEK_END);
+}
+
+bool openWav(WavRecording& wav, const std::string& path) {
+    wav.path = path;
+    wav.dataBytes = 0;
+    wav.file = std::fopen(path.c_str(), "wb");
+    if (wav.file == nullptr) {
+        std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    writeWavHeader(wav);
+    return true;
+}
+
+void appendWav(WavRecording& wav, const std::vector<int16_t>& samples) {
+    if (wav.file == nullptr) return;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(samples.size() * 2);
+    for (int16_t v : samples) putLe(bytes, static_cast<uint16_t>(v), 2);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), wav.file) != bytes.size()) {
+        std::fprintf(stderr, "seventy: %s: writing the audio recording failed\n", wav.path.c_str());
+        std::fclose(wav.file);
+        wav.file = nullptr;
+        return;
+    }
+    wav.dataBytes += static_cast<uint32_t>(bytes.size());
+}
+
+void closeWav(WavRecording& wav) {
+    if (wav.file == nullptr) return;
+    writeWavHeader(wav);
+    if (std::fclose(wav.file) != 0)
+        std::fprintf(stderr, "seventy: %s: writing the audio recording failed\n", wav.path.c_str());
+    wav.file = nullptr;
+}
+
+struct LoadedModule {
+    ModuleRenderer renderer;
+};
+
+struct PlayerState {
+    std::mutex lock;  // the SDL audio thread renders under it
+    bool sdlAudio = false;
+    SoundSetup setup;
+    SDL_AudioDeviceID device = 0;
+    int32_t deviceBufferFrames = 0;
+    std::vector<std::unique_ptr<LoadedModule>> modules;  // module handle = index + 1
+    int activeModule = 0;                                // 0: nothing plays
+    int playHandle = 0;
+    int lastPlayHandle = 0;
+    // Device output: where the last callback ended, to estimate the frame being heard.
+    int64_t callbackEndFrame = 0;
+    std::chrono::steady_clock::time_point callbackTime;
+    // Silent device: the wall-clock time playback started and the frames due since.
+    double playStart = 0;
+    int64_t playStartFrame = 0;
+    // Headless: ticks rendered since playback started, the last tick's audio, the recording.
+    int64_t headlessTicks = 0;
+    std::vector<int16_t> lastAudio;
+    std::vector<int16_t> scratch;
+    WavRecording wav;
+};
+
+PlayerState& state() {
+    static PlayerState s;
+    return s;
+}
+
+bool headless() { return platformOptions().headless; }
+
+ModuleRenderer* activeRenderer(PlayerState& s) {
+    if (s.activeModule <= 0 || static_cast<size_t>(s.activeModule) > s.modules.size()) return nullptr;
+    LoadedModule* m = s.modules[static_cast<size_t>(s.activeModule - 1)].get();
+    return m ? &m->renderer : nullptr;
+}
+
+void pushSnapshot(ModuleRenderer& r) {
+    r.history.push_back({r.framesRendered, r.tracker.status});
+    int64_t keepFrom = r.framesRendered - r.sampleRate;  // one second is more than any latency
+    while (r.history.size() >= 2 && r.history[1].frame <= keepFrom) r.history.pop_front();
+}
+
+void audioCallback(void*, Uint8* stream, int length) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int32_t frames = length / 4;
+    ModuleRenderer* r = activeRenderer(s);
+    if (r == nullptr) {
+        std::memset(stream, 0, static_cast<size_t>(length));
+        return;
+    }
+    renderFrames(*r, reinterpret_cast<int16_t*>(stream), frames);
+    s.callbackEndFrame = r->framesRendered;
+    s.callbackTime = std::chrono::steady_clock::now();
+}
+
+// Frames per device buffer: about 10 ms, a power of two as SDL prefers.
+Uint16 bufferFramesFor(int32_t rate) {
+    Uint16 frames = 128;
+    while (frames < 2048 && frames < rate / 100) frames = static_cast<Uint16>(frames * 2);
+    return frames;
+}
+
+SDL_AudioDeviceID openDevice(const SoundSetup& setup, int32_t& bufferFrames, bool withCallback) {
+    SDL_AudioSpec want{};
+    want.freq = setup.sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = bufferFramesFor(setup.sampleRate);
+    want.callback = withCallback ? audioCallback : nullptr;
+    SDL_AudioSpec have{};
+    const char* name = setup.deviceName.empty() ? nullptr : setup.deviceName.c_str();
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    bufferFrames = device ? have.samples : 0;
+    return device;
+}
+
+void stopPlayback(PlayerState& s) {
+    s.activeModule = 0;
+    s.playHandle = 0;
+    closeWav(s.wav);
+}
+
+// Frames of the headless tick n: exactly 1/70 s on average, 685 or 686 frames at 48000 Hz.
+int32_t framesOfTick(int64_t n) {
+    return static_cast<int32_t>((n + 1) * headlessRate / ticksPerSecond - n * headlessRate / ticksPerSecond);
+}
+
+}  // namespace
+
+bool openRenderer(ModuleRenderer& renderer, const S3mSong& song, int32_t sampleRate, std::string& error) {
+    closeRenderer(renderer);
+    renderer.song = song;
+    renderer.sampleRate = std::max(sampleRate, 1000);
+    int code = 0;
+    const char* message = nullptr;
+    renderer.module = openmpt_module_create_from_memory2(
+        renderer.song.playBytes.data(), renderer.song.playBytes.size(), openmpt_log_func_silent, nullptr,
+        openmpt_error_func_ignore, nullptr, &code, &message, nullptr);
+    if (renderer.module == nullptr) {
+        error = std::string("the player refuses the module") + (message ? std::string(": ") + message : "");
+        openmpt_free_string(message);
+        return false;
+    }
+    openmpt_free_string(message);
+    // No dither: the same module renders to the same samples on every run.
+    openmpt_module_ctl_set_integer(renderer.module, "dither", 0);
+    restartRenderer(renderer, true);
+    return true;
+}
+
+void closeRenderer(ModuleRenderer& renderer) {
+    if (renderer.module) openmpt_module_destroy(renderer.module);
+    renderer.module = nullptr;
+    renderer.history.clear();
+}
+
+void restartRenderer(ModuleRenderer& renderer, bool loop) {
+    startTracking(renderer.tracker);
+    renderer.history.clear();
+    renderer.ended = renderer.module == nullptr;
+    if (renderer.module) {
+        openmpt_module_set_repeat_count(renderer.module, loop ? -1 : 0);
+        int32_t first = s3mPlayableOrder(renderer.song, 0);
+        if (first < 0) renderer.ended = true;  // no pattern in the order list: nothing to play
+        else openmpt_module_set_position_order_row(renderer.module, first, 0);
+    }
+    renderer.history.push_back({renderer.framesRendered, renderer.tracker.status});
+}
+
+void setRendererPosition(ModuleRenderer& renderer, int32_t order) {
+    if (renderer.module == nullptr) return;
+    int32_t target = s3mPlayableOrder(renderer.song, order);
+    // Past the end or at an end marker the song goes on at its restart order, as after an end.
+    if (target < 0) target = s3mPlayableOrder(renderer.song, 0);
+    if (target < 0) return;
+    openmpt_module_set_position_order_row(renderer.module, target, 0);
+    forgetLastRow(renderer.tracker);
+}
+
+void renderFrames(ModuleRenderer& renderer, int16_t* out, int32_t frames) {
+    int32_t maxChunk = std::max(renderer.sampleRate / chunkDivisor, 1);
+    while (frames > 0) {
+        int32_t count = std::min(frames, maxChunk);
+        size_t got = 0;
+        if (!renderer.ended)
+            got = openmpt_module_read_interleaved_stereo(renderer.module, renderer.sampleRate,
+                                                         static_cast<size_t>(count), out);
+        if (got == 0) {
+            renderer.ended = true;
+            std::fill(out, out + 2 * static_cast<size_t>(frames), int16_t{0});
+            renderer.framesRendered += frames;
+            return;
+        }
+        out += 2 * got;
+        frames -= static_cast<int32_t>(got);
+        renderer.framesRendered += static_cast<int64_t>(got);
+        followRow(renderer.tracker, renderer.song, openmpt_module_get_current_order(renderer.module),
+                  openmpt_module_get_current_pattern(renderer.module),
+                  openmpt_module_get_current_row(renderer.module));
+        pushSnapshot(renderer);
+    }
+}
+
+MusicStatus statusAtFrame(const ModuleRenderer& renderer, int64_t frame) {
+    if (renderer.history.empty()) return renderer.tracker.status;
+    auto after = std::upper_bound(renderer.history.begin(), renderer.history.end(), frame,
+                                  [](int64_t f, const StatusSnapshot& snap) { return f < snap.frame; });
+    if (after == renderer.history.begin()) return after->status;
+    return std::prev(after)->status;
+}
+
+const std::vector<int32_t>& mixingRates() {
+    static const std::vector<int32_t> rates{11025, 22050, 32000, 44100, 48000};
+    return rates;
+}
+
+int playerStartup() {
+    PlayerState& s = state();
+    s.setup = SoundSetup{};
+    if (!headless() && !s.sdlAudio) s.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return 1;
+}
+
+int playerDetectDevice() {
+    PlayerState& s = state();
+    SoundSetup setup;
+    setup.sampleRate = s.setup.sampleRate;
+    if (headless() || !s.sdlAudio) {
+        setup.silent = true;
+    } else {
+        int32_t frames = 0;
+        SDL_AudioDeviceID device = openDevice(setup, frames, false);
+        if (device == 0) setup.silent = true;  // no card answers: the silent device
+        else SDL_CloseAudioDevice(device);
+    }
+    s.setup = setup;
+    return 1;
+}
+
+int playerConfigure() {
+    PlayerState& s = state();
+    std::vector<std::string> devices;
+    if (s.sdlAudio) {
+        int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count; ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            if (name) devices.push_back(name);
+        }
+    }
+    SoundSetup setup = s.setup;
+    int result = runSoundSetupScreen(devices, setup);
+    if (result < 0) return playerDetectDevice();
+    if (result == 0) return 0;
+    s.setup = setup;
+    return 1;
+}
+
+int playerInit() {
+    PlayerState& s = state();
+    if (headless()) {
+        s.setup.silent = true;
+        s.setup.sampleRate = headlessRate;
+        return 1;
+    }
+    if (s.setup.silent || !s.sdlAudio) {
+        s.setup.silent = true;
+        return 1;
+    }
+    s.device = openDevice(s.setup, s.deviceBufferFrames, true);
+    if (s.device == 0) {
+        std::fprintf(stderr, "seventy: the sound device \"%s\" cannot be opened (%s); playing without sound\n",
+                     s.setup.deviceName.empty() ? "default" : s.setup.deviceName.c_str(), SDL_GetError());
+        s.setup.silent = true;
+        return 1;
+    }
+    SDL_PauseAudioDevice(s.device, 0);
+    return 1;
+}
+
+int playerLoadModule(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "seventy: %s: cannot open the module: %s\n", path, std::strerror(errno));
+        return 0;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    S3mSong song;
+    std::string error;
+    auto loaded = std::make_unique<LoadedModule>();
+    PlayerState& s = state();
+    int32_t rate = headless() ? headlessRate : s.setup.sampleRate;
+    if (!readS3mSong(bytes, song, error) || !openRenderer(loaded->renderer, song, rate, error)) {
+        std::fprintf(stderr, "seventy: %s: not a playable Scream Tracker 3 module: %s\n", path, error.c_str());
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (size_t i = 0; i < s.modules.size(); ++i) {
+        if (!s.modules[i]) {
+            s.modules[i] = std::move(loaded);
+            return static_cast<int>(i + 1);
+        }
+    }
+    s.modules.push_back(std::move(loaded));
+    return static_cast<int>(s.modules.size());
+}
+
+int playerPlay(int moduleHandle, bool loop) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (moduleHandle <= 0 || static_cast<size_t>(moduleHandle) > s.modules.size() ||
+        !s.modules[static_cast<size_t>(moduleHandle - 1)])
+        return 0;
+    // One module plays at a time: a new play replaces the one before.
+    stopPlayback(s);
+    ModuleRenderer& r = s.modules[static_cast<size_t>(moduleHandle - 1)]->renderer;
+    restartRenderer(r, loop);
+    s.activeModule = moduleHandle;
+    s.lastPlayHandle = s.lastPlayHandle % 16 + 1;
+    s.playHandle = s.lastPlayHandle;
+    s.callbackEndFrame = r.framesRendered;
+    s.callbackTime = std::chrono::steady_clock::now();
+    s.playStart = machineTime();
+    s.playStartFrame = r.framesRendered;
+    s.headlessTicks = 0;
+    s.lastAudio.clear();
+    if (headless() && !platformOptions().recordAudio.empty()) openWav(s.wav, platformOptions().recordAudio);
+    return s.playHandle;
+}
+
+void playerSetPosition(int playHandle, int order) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ModuleRenderer* r = activeRenderer(s);
+    if (r == nullptr || playHandle != s.playHandle) return;
+    setRendererPosition(*r, order);
+}
+
+void playerPollStatus(int playHandle, MusicStatus& status) {
+    PlayerState& s = state();
+    if (headless()) {
+        std::lock_guard<std::mutex> guard(s.lock);
+        int32_t frames = framesOfTick(s.headlessTicks++);
+        s.lastAudio.assign(2 * static_cast<size_t>(frames), 0);
+        ModuleRenderer* r = activeRenderer(s);
+        if (r != nullptr) renderFrames(*r, s.lastAudio.data(), frames);
+        appendWav(s.wav, s.lastAudio);
+        if (r != nullptr && playHandle == s.playHandle) status = r->tracker.status;
+    }
+    if (headless()) {
+        advanceVirtualClock();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    ModuleRenderer* r = activeRenderer(s);
+    if (r == nullptr || playHandle != s.playHandle) return;  // a failed poll leaves the record
+    if (s.device == 0) {
+        // The silent device: the module advances with the wall clock.
+        int64_t due = s.playStartFrame + static_cast<int64_t>((machineTime() - s.playStart) * r->sampleRate);
+        while (r->framesRendered < due) {
+            int32_t count = static_cast<int32_t>(std::min<int64_t>(due - r->framesRendered, 4096));
+            s.scratch.resize(2 * static_cast<size_t>(count));
+            renderFrames(*r, s.scratch.data(), count);
+        }
+        status = r->tracker.status;
+        return;
+    }
+    // What is heard now: the last callback's buffer starts after the one playing, so the sound
+    // lags the rendering by about two device buffers.
+    double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.callbackTime).count();
+    int64_t lag = 2 * static_cast<int64_t>(s.deviceBufferFrames);
+    int64_t heard = s.callbackEndFrame - lag + static_cast<int64_t>(since * r->sampleRate);
+    heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
+    status = statusAtFrame(*r, heard);
+}
+
+void playerStop(int playHandle) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (playHandle == s.playHandle && s.playHandle != 0) stopPlayback(s);
+}
+
+void playerFreeModule(int moduleHandle) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (moduleHandle <= 0 || static_cast<size_t>(moduleHandle) > s.modules.size()) return;
+    if (s.activeModule == moduleHandle) stopPlayback(s);
+    std::unique_ptr<LoadedModule>& m = s.modules[static_cast<size_t>(moduleHandle - 1)];
+    if (m) closeRenderer(m->renderer);
+    m.reset();
+}
+
+void playerClose() {
+    PlayerState& s = state();
+    if (s.device) SDL_CloseAudioDevice(s.device);  // joins the audio thread; not under the lock
+    s.device = 0;
+    std::lock_guard<std::mutex> guard(s.lock);
+    stopPlayback(s);
+    for (std::unique_ptr<LoadedModule>& m : s.modules)
+        if (m) closeRenderer(m->renderer);
+    s.modules.clear();
+    if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.sdlAudio = false;
+    s.lastAudio.clear();
+}
+
+const std::vector<int16_t>& playerLastRenderedAudio() { return state().lastAudio; }
+
+SoundSetup playerSoundSetup() { return state().setup; }
