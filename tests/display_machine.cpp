@@ -208,6 +208,13 @@ TEST_F(DisplayMachine, WithoutAWindowSystemTheVesaBiosIsNotFound) {
     std::vector<uint8_t> frame(framePixels, 1);
     presentIndexedFrame(frame.data());
     EXPECT_FALSE(escapePressed());
+
+    // A loop that only polls (the title, the still picture) waits instead of spinning: a
+    // millisecond per poll at most, so a fifth of a second holds a few hundred polls, not millions.
+    int polls = 0;
+    for (double end = machineTime() + 0.2; machineTime() < end; ++polls) escapePressed();
+    EXPECT_LT(polls, 1000);
+    EXPECT_GT(polls, 10);
     platformShutdown();
     if (previous) {
         setenv("SDL_VIDEODRIVER", saved.c_str(), 1);

@@ -253,10 +253,13 @@ void writePort(uint16_t port, uint8_t value) {
         d.dacWriteIndex = 3 * value;
         break;
     case 0x3C9:  // DAC data: 6 bits per component; the index advances and wraps after 255
-        d.dac[static_cast<size_t>(d.dacWriteIndex)] = static_cast<uint8_t>(value & 63u);
+    {
+        uint8_t& component = d.dac[static_cast<size_t>(d.dacWriteIndex)];
+        if (component != (value & 63u)) markScreenChanged();  // rewriting the same colour shows nothing new
+        component = static_cast<uint8_t>(value & 63u);
         d.dacWriteIndex = (d.dacWriteIndex + 1) % paletteBytes;
-        markScreenChanged();
         break;
+    }
     default:
         break;
     }
