@@ -42,43 +42,133 @@ constexpr int kEchoDelay = 3;  // rows
 // A melody is a line of NOTE:ROWS tokens (A4:3, C#5:2, Bb4:4) and rests -:ROWS, 64 rows in all.
 
 struct OrderScore {
-    const char* chords;  // four chords, one per bar: "Am F C G"
-    const char* kick;
-    const char* snare;
-    const char* hats;
-    const char* bass;
-    const char* pad;
-    const char* bells;
-    const char* melody;
-    uint8_t melodyInstrument;
-    const char* fx;
-    uint8_t padVolume;
-    uint8_t melodyVolume;
-    uint8_t bellsVolume;
+    const char* chords = "";  // four chords, one per bar: "Am F C G"
+    const char* kick = "";
+    const char* snare = "";
+    const char* hats = "";
+    const char* bass = "";
+    const char* pad = "";
+    const char* bells = "";
+    const char* melody = "";
+    uint8_t melodyInstrument = insLead;
+    const char* fx = "";
+    uint8_t padVolume = 28;
+    uint8_t melodyVolume = 44;
+    uint8_t bellsVolume = 26;
 };
 
-const char* const kNone = "";
+// Rhythms, one bar long unless they name the whole pattern.
+const char* const kFour = "x...x...x...x...";
+const char* const kHalf = "x.......x.......";
+const char* const kBackbeat = "....x.......x...";
+const char* const kHatsLight = "..o...o...o...o.";
+const char* const kHatsDrive = "o.O.o.O.o.O.o.O.";
+const char* const kBassOffbeat = "-.r.-.r.-.r.-.r.";
+const char* const kBassDrive = "r.R.r.R.r.R.r.R.";
+const char* const kBassPulse = "r.r.r.r.r.r.r.rf";
+const char* const kBassHold = "r...............";
+const char* const kPadBars = "h...............";
+const char* const kArpSlow = "1...5...8...5...";
+const char* const kArpUp = "1358135813581358";
+const char* const kArpEighths = "1.5.8.5.3.5.8.5.";
+const char* const kCrashAt0 = "c...............|................|................|................";
+const char* const kCrashAt0And32 = "c...............|................|c...............|................";
+const char* const kCrashEveryBar = "c...............|c...............|c...............|c...............";
+const char* const kRiserInBar4 = "................|................|................|r...............";
+// A snare roll through the last bar, for the builds.
+const char* const kSnareBuild = "....x.......x...|....x.......x...|....x.......x...|o.o.o.o.oooxxxxx";
 
-// The placeholder arrangement: chords and a beat on every order, quiet for the title.
+// Melodies, key of A minor. Theme A carries the credits and the greetings; B answers it.
+const char* const kTitleTheme = "A4:8 C5:4 E5:4 | F5:8 E5:4 C5:4 | G4:8 C5:4 E5:4 | D5:12 -:4";
+const char* const kThemeA = "A4:3 C5:3 E5:2 A5:4 G5:2 E5:2 | F5:3 E5:3 C5:2 A4:6 C5:2 |"
+                            "G4:3 C5:3 E5:2 G5:4 F5:2 E5:2 | D5:3 B4:3 G4:2 D5:6 -:2";
+const char* const kThemeAUp = "A4:3 C5:3 E5:2 A5:4 G5:2 E5:2 | F5:3 E5:3 C5:2 A4:6 C5:2 |"
+                              "G4:3 C5:3 E5:2 G5:4 F5:2 E5:2 | D5:3 E5:3 G5:2 B5:4 A5:2 G5:2";
+const char* const kThemeB = "C6:6 B5:2 A5:4 E5:4 | F5:6 G5:2 A5:4 C6:4 | G5:6 E5:2 C5:4 E5:4 | D5:8 B4:4 D5:2 E5:2";
+
+// The score, by order position (the scenes follow the positions; see the sync marks below).
 const OrderScore kScore[18] = {
-    /* 0  */ {"Am F C G", "x...x...x...x...", kNone, "..x...x...x...x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................c...............................", 30, 40, 30},
-    /* 1  */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................c...............................", 30, 40, 30},
-    /* 2  */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "................................................r...............", 30, 40, 30},
-    /* 3  */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................................................", 30, 40, 30},
-    /* 4  */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................................................", 30, 40, 30},
-    /* 5  */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................c...............................", 30, 40, 30},
-    /* 6  */ {"F G Em Am", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................................................", 30, 40, 30},
-    /* 7  */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, kNone, 30, 40, 30},
-    /* 8  */ {"F G Em Am", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................c...............................", 30, 40, 30},
-    /* 9  */ {"F G Em E", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................c...............................", 30, 40, 30},
-    /* 10 */ {"Dm Am F E", "x.......x.......", kNone, "..o...o...o...o.", "r...............", "h...............", kNone, kNone, insLead, kNone, 30, 40, 30},
-    /* 11 */ {"Dm Am F E", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................c...............................", 30, 40, 30},
-    /* 12 */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................................................", 30, 40, 30},
-    /* 13 */ {"Am F C G", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............................................................", 30, 40, 30},
-    /* 14 */ {"F G Em Am", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............c...............c...............c...............", 30, 40, 30},
-    /* 15 */ {"F G Am Am", "x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", "-.r.-.r.-.r.-.r.", "h...............", kNone, kNone, insLead, "c...............c...............................................", 30, 40, 30},
-    /* 16 */ {"Am F C G", kNone, kNone, kNone, kNone, "h...............", "1...5...8...5...", kNone, insLead, kNone, 26, 40, 26},
-    /* 17 */ {"Am F C G", kNone, kNone, kNone, kNone, "h...............", "1...5...8...5...", kNone, insLead, "................................................r...............", 26, 40, 26},
+    {// 0: picture cube; the beat starts, accents where the pictures change
+     .chords = "Am F C G", .kick = kFour, .hats = kHatsLight, .bass = kBassOffbeat, .pad = kPadBars,
+     .fx = kCrashAt0And32, .padVolume = 24},
+    {// 1: picture cube; the backbeat and the arpeggio join
+     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassOffbeat,
+     .pad = kPadBars, .bells = kArpUp, .fx = kCrashAt0And32, .padVolume = 24, .bellsVolume = 20},
+    {// 2: bouncing object; a snare build, then rows 60..63 drop to the riser alone
+     .chords = "Am F C G",
+     .kick = "x...x...x...x...|x...x...x...x...|x...x...x...x...|x...x...x.......",
+     .snare = "....x.......x...|....x.......x...|....x.......x...|o.o.o.o.oxoxx...",
+     .hats = "o.O.o.O.o.O.o.O.|o.O.o.O.o.O.o.O.|o.O.o.O.o.O.o.O.|o.O.o.O.o.O.....",
+     .bass = "-.r.-.r.-.r.-.r.|-.r.-.r.-.r.-.r.|-.r.-.r.-.r.-.r.|-.r.-.r.-.r.-...",
+     .pad = "h...............|h...............|h...............|h...........-...",
+     .bells = "1358135813581358|1358135813581358|1358135813581358|135813581358-...",
+     .melody = "-:48 | E5:4 G5:4 B5:4 -:4", .fx = kRiserInBar4, .padVolume = 26, .bellsVolume = 22},
+    {// 3: floor and ceiling, credits; the main theme
+     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .melody = kThemeA, .fx = kCrashAt0},
+    {// 4: credits; the theme again, climbing at its end
+     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .bells = kArpEighths, .melody = kThemeAUp, .fx = kCrashAt0, .bellsVolume = 18},
+    {// 5: credits, changing again at row 32; the answer
+     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .bells = kArpEighths, .melody = kThemeB, .fx = kCrashAt0And32, .bellsVolume = 18},
+    {// 6: the still picture on a held F chord (rows 0..15), then the tube as the beat returns
+     .chords = "F G Em Am",
+     .kick = "x...............|x...x...x...x...|x...x...x...x...|x...x...x...x...",
+     .snare = "................|....x.......x...|....x.......x...|....x.......x...",
+     .hats = "................|o.O.o.O.o.O.o.O.|o.O.o.O.o.O.o.O.|o.O.o.O.o.O.o.O.",
+     .bass = "r...............|r.R.r.R.r.R.r.R.|r.R.r.R.r.R.r.R.|r.R.r.R.r.R.r.R.", .pad = kPadBars,
+     .melody = "A5:14 -:2 | D5:4 G5:4 B5:8 | B5:4 G5:4 E5:6 D5:2 | C5:4 E5:4 A5:8", .fx = kCrashAt0,
+     .padVolume = 34},
+    {// 7: elliptic tube; a call-and-answer line over the arpeggio
+     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassOffbeat,
+     .pad = kPadBars, .bells = kArpUp,
+     .melody = "E5:2 -:2 E5:2 A5:2 -:2 G5:2 E5:4 | F5:2 -:2 F5:2 A5:2 -:2 G5:2 F5:4 |"
+               "E5:2 -:2 E5:2 G5:2 -:2 F5:2 E5:4 | D5:2 -:2 D5:2 G5:2 -:2 B5:2 D6:4",
+     .bellsVolume = 20},
+    {// 8: fettu; the view jumps at rows 0 and 32
+     .chords = "F G Em Am", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassPulse,
+     .pad = kPadBars, .bells = kArpEighths,
+     .melody = "A5:4 G5:4 F5:4 E5:4 | D5:4 E5:4 G5:8 | B5:4 A5:4 G5:4 E5:4 | A5:12 -:4",
+     .fx = kCrashAt0And32, .bellsVolume = 20},
+    {// 9: fettu; jumps at rows 0 and 32, turning to E for the calm part
+     .chords = "F G Em E", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassPulse,
+     .pad = kPadBars, .bells = kArpEighths,
+     .melody = "A5:2 C6:2 A5:2 G5:2 F5:4 E5:4 | D5:2 G5:2 B5:2 D6:2 B5:4 G5:4 |"
+               "E6:4 D6:4 B5:4 G5:4 | B5:4 G#5:4 E5:8",
+     .fx = kCrashAt0And32, .bellsVolume = 20},
+    {// 10: scena, calmer: half-time kick, long bass notes, a soft line
+     .chords = "Dm Am F E", .kick = kHalf, .hats = kHatsLight, .bass = kBassHold, .pad = kPadBars,
+     .bells = kArpSlow, .melody = "F5:8 E5:4 D5:4 | C5:8 E5:8 | A5:8 G5:4 F5:4 | G#5:8 B5:8",
+     .padVolume = 32, .melodyVolume = 32, .bellsVolume = 24},
+    {// 11: scena; accents at rows 0 and 32, building back up
+     .chords = "Dm Am F E", .kick = kFour, .snare = kSnareBuild, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .bells = kArpEighths,
+     .melody = "D5:2 F5:2 A5:4 D6:4 C6:2 A5:2 | C6:4 B5:2 A5:2 E5:8 |"
+               "F5:2 A5:2 C6:4 F6:4 E6:2 C6:2 | B5:4 G#5:4 E5:4 B4:2 -:2",
+     .fx = "c...............|................|c...............|r...............", .bellsVolume = 18},
+    {// 12: stella with greetings; the main theme returns
+     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .bells = kArpUp, .melody = kThemeAUp, .fx = kCrashAt0And32, .bellsVolume = 18},
+    {// 13: greetings; the answer
+     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .bells = kArpUp, .melody = kThemeB, .fx = kCrashAt0And32, .bellsVolume = 18},
+    {// 14: tunnel; the climax, a crash on every bar where the palette flashes
+     .chords = "F G Em Am", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .bells = kArpUp,
+     .melody = "C6:4 A5:4 F5:4 A5:4 | B5:4 G5:4 D5:4 G5:4 | B5:4 G5:4 E5:4 G5:4 | A5:8 C6:4 E6:4",
+     .fx = kCrashEveryBar, .padVolume = 30, .melodyVolume = 46, .bellsVolume = 20},
+    {// 15: tunnel; two last flashes, then everything fades out from row 33
+     .chords = "F G Am Am", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .pad = kPadBars, .bells = kArpUp, .melody = "F6:4 E6:4 C6:4 A5:4 | D6:4 C6:4 B5:8 | C6:8 B5:4 E5:4 | A5:16",
+     .fx = "c...............|c...............|................|................", .padVolume = 30,
+     .melodyVolume = 46, .bellsVolume = 20},
+    {// 16: title picture; the quiet opening, pads and slow bells
+     .chords = "Am F C G", .pad = kPadBars, .bells = kArpSlow, .padVolume = 24, .bellsVolume = 24},
+    {// 17: title picture; the theme's first hint on the bells, a riser into the beat
+     .chords = "Am F C G", .hats = "................|................|................|o...o...o.o.oooo",
+     .pad = kPadBars, .melody = kTitleTheme, .melodyInstrument = insBells, .fx = kRiserInBar4,
+     .padVolume = 24, .melodyVolume = 30},
 };
 
 // The music fades out over these rows of the last scene's order, as its picture does.

@@ -35,11 +35,12 @@ struct Noise {
     }
 };
 
-// Chamberlin state-variable filter; returns the band-pass output, keeps low and high.
+// Chamberlin state-variable filter; returns the band-pass output, keeps low and high. The
+// cutoff is held at or below a sixth of the rate, where the filter stays stable.
 struct StateVariable {
     double low = 0, band = 0, high = 0;
     double run(double in, double cutoffHz, double rate, double damping) {
-        const double f = std::min(1.2, 2.0 * sineCycles(std::min(cutoffHz / rate, 0.2) / 2.0));
+        const double f = 2.0 * sineCycles(std::min(cutoffHz / rate, 1.0 / 6.0) / 2.0);
         low += f * band;
         high = in - low - damping * band;
         band += f * high;
@@ -61,7 +62,10 @@ std::vector<uint8_t> toUnsigned8(const std::vector<double>& wave) {
     return out;
 }
 
-S3mSample unpitched(const char* file, const char* name, const std::vector<double>& wave, uint8_t volume) {
+// A one-shot sound: the last 8 ms are faded out so it ends on silence, not on a click.
+S3mSample unpitched(const char* file, const char* name, std::vector<double> wave, uint8_t volume) {
+    const size_t fade = std::min(wave.size(), static_cast<size_t>(kDrumRate / 125));
+    for (size_t i = 0; i < fade; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / fade;
     S3mSample s;
     s.fileName = file;
     s.name = name;

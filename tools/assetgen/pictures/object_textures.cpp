@@ -1,0 +1,92 @@
+// Textures of the fettu and scena objects: textfet, sctext1 (a seamless tiling), sctext2 and
+// sctext3 (centred on texel 0, 0, where the normals sample them).
+#include <cmath>
+#include <functional>
+
+#include "noise.h"
+#include "pictures/kit.h"
+#include "pictures/pictures.h"
+
+namespace {
+
+constexpr int S = 256;
+
+void writeTexture(const std::string& dir, const char* name, const Image& img) {
+    Quantised q = quantiseFull(img);
+    writeDataFile(dir, name, rawWithPalette(q.palette, q.pixels));
+}
+
+// Draws f(a, b) with a, b in -2..2 around texel (0, 0) (1 = 64 texels away), wrapping.
+Image centred(const std::function<Colour(float, float)>& f) {
+    Image img(S, S);
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x)
+            img.at(x, y) = clampColour(f(static_cast<float>(x - 128) / 64.0f, static_cast<float>(y - 128) / 64.0f));
+    return roll(img, 128, 128);
+}
+
+// textfet: banded agate in warm and cool layers.
+Colour agate(float a, float b) {
+    float n = tiledFbm(a * 0.25f + 0.5f, b * 0.25f + 0.5f, 4, 5, 0.55f, 404);
+    float r = std::hypot(a * 1.1f, b) + n * 0.6f;
+    float band = 0.5f + 0.5f * std::sin(r * 22.0f);
+    float wide = 0.5f + 0.5f * std::sin(r * 5.0f + 1.0f);
+    Colour c = gradientAt({{0.0f, rgb8(30, 6, 40)}, {0.3f, rgb8(150, 30, 90)}, {0.55f, rgb8(250, 150, 60)},
+                           {0.8f, rgb8(255, 235, 170)}, {1.0f, rgb8(80, 200, 210)}},
+                          clamp01(wide * 0.8f + band * 0.25f));
+    return c * (0.75f + 0.35f * band);
+}
+
+// sctext1: glazed tiles, 8 x 8 per texture, in two glazes with a floral mark; seamless.
+Image tiles() {
+    Image img(S, S);
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+            int tx = x / 32, ty = y / 32;
+            float lx = (static_cast<float>(x % 32) + 0.5f) / 32.0f - 0.5f, ly = (static_cast<float>(y % 32) + 0.5f) / 32.0f - 0.5f;
+            float edge = 0.5f - std::max(std::abs(lx), std::abs(ly));
+            float grout = smoothstep(0.0f, 0.04f, edge);
+            bool blue = ((tx + ty) & 1) != 0;
+            Colour glaze = blue ? rgb8(40, 90, 170) : rgb8(225, 205, 160);
+            float r = std::hypot(lx, ly);
+            float petal = 0.5f + 0.5f * std::cos(std::atan2(ly, lx) * 4.0f);
+            float mark = smoothstep(0.3f, 0.26f, r * (1.0f - 0.35f * petal)) - smoothstep(0.1f, 0.07f, r);
+            glaze = mix(glaze, blue ? rgb8(230, 220, 180) : rgb8(180, 60, 40), clamp01(mark) * 0.85f);
+            float n = tiledFbm(static_cast<float>(x) / S, static_cast<float>(y) / S, 8, 3, 0.5f, 505);
+            Colour c = glaze * (0.85f + 0.25f * n) + rgb8(255, 255, 255) * (0.15f * smoothstep(0.2f, 0.0f, std::hypot(lx + 0.2f, ly + 0.2f)));
+            img.at(x, y) = clampColour(mix(rgb8(70, 60, 50), c, grout));
+        }
+    return img;
+}
+
+// sctext2: white marble with grey veins; seamless.
+Image marble() {
+    Image img(S, S);
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+            float fx = static_cast<float>(x) / S, fy = static_cast<float>(y) / S;
+            float n = tiledFbm(fx, fy, 4, 5, 0.55f, 606);
+            float vein = std::pow(1.0f - std::abs(std::sin((fx * 2.0f + fy * 4.0f) * 3.14159265f + n * 7.0f)), 8.0f);
+            img.at(x, y) = clampColour(mix(rgb8(230, 228, 222), rgb8(70, 80, 100), vein * 0.8f) * (0.9f + 0.15f * n));
+        }
+    return img;
+}
+
+// sctext3: a hot energy ring for the hovering part.
+Colour energy(float a, float b) {
+    float r = std::hypot(a, b);
+    float n = tiledFbm(a * 0.25f + 0.5f, b * 0.25f + 0.5f, 4, 4, 0.6f, 707);
+    float t = clamp01(1.1f - r * 0.8f + (n - 0.5f) * 0.8f);
+    return gradientAt({{0.0f, rgb8(40, 0, 10)}, {0.35f, rgb8(190, 30, 10)}, {0.65f, rgb8(255, 150, 20)},
+                       {0.9f, rgb8(255, 245, 170)}, {1.0f, rgb8(255, 255, 255)}},
+                      t);
+}
+
+}  // namespace
+
+void writeObjectTextures(const std::string& dir) {
+    writeTexture(dir, "textfet.raw", centred(agate));
+    writeTexture(dir, "sctext1.raw", tiles());
+    writeTexture(dir, "sctext2.raw", marble());
+    writeTexture(dir, "sctext3.raw", centred(energy));
+}
