@@ -64,6 +64,15 @@ TEST_F(DisplayMachine, DacTakesSixBitComponentsThroughItsPorts) {
     for (int v : {0x3F, 0x40, 0xFF, 9, 8, 7}) writePort(0x3C9, static_cast<uint8_t>(v));
     EXPECT_EQ(dacEntry(255), (std::array<uint8_t, 3>{63, 0, 63}));
     EXPECT_EQ(dacEntry(0), (std::array<uint8_t, 3>{9, 8, 7}));
+
+    // A changed colour must reach the window even when no frame follows (the title's fade).
+    uint64_t changes = screenChangeCount();
+    const uint8_t same[] = {9, 8, 7};
+    setPalette(same, 1);
+    EXPECT_EQ(screenChangeCount(), changes);
+    const uint8_t darker[] = {9, 8, 6};
+    setPalette(darker, 1);
+    EXPECT_GT(screenChangeCount(), changes);
 }
 
 TEST_F(DisplayMachine, HiColorFramesGoToTheFrameBufferOrAsGreyToVgaMemory) {
