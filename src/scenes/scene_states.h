@@ -21,6 +21,7 @@ struct PlanesScene {
     float sideOffset = 0.0f;
 };
 
+// The angle offsets of the fettu object, which the scena scene goes on from.
 struct FettuScene {
     int32_t jumpHeading = 153;
     int32_t jumpPitch = 351;
@@ -37,6 +38,21 @@ struct StellaScene {
     uint32_t greetsDepthLimit = 0;
     int32_t greetsOffset = 0;
 };
+
+// One bubble of the tunnel scene: ten 32-bit fields, 40 bytes (16 of them fill their block).
+struct Bubble {
+    int32_t swingX;  // horizontal offset numerator
+    int32_t riseY;   // vertical offset numerator
+    int32_t depth;   // projection divisor, never 0; greater is farther
+    int32_t screenX, screenY;  // centre on screen
+    int32_t gain;    // 16.16 brightness factor
+    int32_t phase;   // offset into the sine table
+    int32_t size;    // 16 or 32
+    int32_t serial;  // 0..15, travels with the record through the sort
+    int32_t image;   // 0: bubbleSmall, 1: bubbleLarge
+};
+static_assert(sizeof(Bubble) == 40, "16 bubbles fill a 640-byte block");
+constexpr int bubbleCount = 16;
 
 struct TunnelScene {
     uint8_t textureShift = 0;

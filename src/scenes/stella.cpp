@@ -1,17 +1,169 @@
 // The stella object before rotating rays, with the greetings, in mode 13h.
+#include "scenes/stella.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "driver/arith.h"
+#include "driver/assets.h"
 #include "driver/show.h"
+#include "engine3d/renderer.h"
 #include "platform/display.h"
+#include "procedural/noise.h"
 #include "scenes/scenes.h"
 
-void prepareStellaScene(Show&) {}
+namespace {
+
+// 1024 angle units per turn, in extended precision: the row-50 entries need it.
+constexpr long double unitsPerRadian = 512.0L / 3.141592653589793238462643383279502884L;
+
+constexpr int greetsWidth = 120;
+constexpr int greetsHeight = 30;
+constexpr int greetsFrameBytes = greetsWidth * greetsHeight;  // 3600
+constexpr int greetsFrameCount = 8;
+
+bool nearAngle(uint8_t a, uint8_t centre) {
+    auto d = static_cast<uint8_t>(a - centre);
+    return d <= 9 || d >= 247;
+}
+
+}  // namespace
+
+void buildMaidTurned(const uint8_t* picture, uint8_t* turned) {
+    for (int k = 0; k < framePixels; ++k) turned[k] = picture[framePixels - 1 - k];
+}
+
+void buildRayAngleTable(uint8_t* table) {
+    for (int row = 0; row < frameHeight; ++row) {
+        // Formed in extended precision, then rounded to single: on row 50 a tiny positive value.
+        float fy = toFloat32(60.0L - static_cast<long double>(1.2) * row);
+        for (int column = 0; column < frameWidth; ++column) {
+            long double angle = std::atan2(static_cast<long double>(fy), static_cast<long double>(column - 240));
+            table[row * frameWidth + column] = static_cast<uint8_t>(truncToInt32(angle * unitsPerRadian));
+        }
+    }
+}
+
+void paintRays(uint8_t* frame, const uint8_t* rayAngleTable, uint32_t t) {
+    auto c1 = static_cast<uint8_t>(2 * t);
+    auto c2 = static_cast<uint8_t>(4 * t);
+    auto c3 = static_cast<uint8_t>(0u - 3 * t);
+    for (int p = 0; p < framePixels; ++p) {
+        if (frame[p] != 255) continue;
+        uint8_t a = rayAngleTable[p];
+        if (nearAngle(a, c1))
+            frame[p] = 192;
+        else if (nearAngle(a, c2))
+            frame[p] = 193;
+        else if (nearAngle(a, c3))
+            frame[p] = 194;
+    }
+}
+
+uint32_t greetsDepthLimitFor(int32_t extent, int32_t baseDistance) {
+    int64_t nearDepth = static_cast<int64_t>(baseDistance) - 150;
+    if (nearDepth <= 0) return UINT32_MAX;
+    int64_t limit = (static_cast<int64_t>(extent) * 131072) / nearDepth;
+    if (limit < 0) return 0;
+    if (limit > UINT32_MAX) return UINT32_MAX;
+    return static_cast<uint32_t>(limit);
+}
+
+int32_t greetsFrameIndex(int32_t syncInfo, int32_t position) {
+    return wrapAdd(syncInfo, wrapMul(4, wrapAdd(position, -12)));
+}
+
+void drawGreetings(uint8_t* frame, const uint32_t* depthBuffer, const uint8_t* greets, int32_t centerX,
+                   int32_t centerY, uint32_t limit) {
+    for (int gy = 0; gy < greetsHeight; ++gy) {
+        int32_t row = centerY + gy - 15;
+        if (row < 0 || row >= frameHeight) continue;
+        for (int gx = 0; gx < greetsWidth; ++gx) {
+            int32_t column = centerX + gx - 60;
+            if (column < 0 || column >= frameWidth) continue;
+            uint8_t g = greets[gy * greetsWidth + gx];
+            if (g == 255) continue;
+            int32_t q = row * frameWidth + column;
+            if (limit >= depthBuffer[q]) frame[q] = g;
+        }
+    }
+}
+
+void prepareStellaScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    readAsset(show.dataDir, "dati\\maid.raw", {{m.maidPicture, framePixels}});
+    buildMaidTurned(m.maidPicture, m.maidTurned);
+    readAsset(show.dataDir, "dati\\greets.raw", {{m.greetsFrames, greetsFrameBytes * greetsFrameCount}});
+    readAsset(show.dataDir, "dati\\greets.pal", {{m.greetsPalette, paletteBytes}});
+    buildRayAngleTable(m.rayAngleTable);
+
+    Object3D& object = show.stellaObject;
+    for (SubObject& mesh : object.meshes) {
+        mesh.envMapped = 0;
+        mesh.visible = 1;
+        mesh.additive = 0;
+        mesh.squash = 0;
+        mesh.texture8 = m.stellaTexture;
+        for (Vertex& v : mesh.vertices) {
+            v.u = (v.nx + v.ny) >> 10;
+            v.v = (v.ny + v.nz) >> 10;
+        }
+    }
+    object.ambient = 32;
+    object.outlinePass = 1;
+    object.screenCenterX = 160;
+    object.screenCenterY = 100;
+    object.viewWidth = 320;
+    object.viewHeight = 200;
+    object.aspect = 27307;
+    object.renderMode = 2;
+
+    buildNoiseTexture(m.stellaTexture, 3.2, 3.7, 2, 0.4f, TexelRule::stellaBand);
+}
 
 bool runStellaScene(Show& show) {
-    setPalette(show.memory.greetsPalette, 256);
+    MemoryBlocks& m = show.memory;
+    Object3D& object = show.stellaObject;
+    StellaScene& s = show.stella;
+    setPalette(m.greetsPalette, 256);
     pollShowStatus(show);
     tickCounter.store(0);
+    Viewpoint& view = object.viewpoints[0];
+    s.baseDistance = view.viewDistance;
+    s.greetsDepthLimit = greetsDepthLimitFor(object.extent, s.baseDistance);
     while (static_cast<uint32_t>(show.status.position) <= 13) {
+        auto t = static_cast<int32_t>(tickCounter.load());
+        view.heading = wrapMul(4, t);
+        view.pitch = wrapMul(2, t);
+        view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
         pollShowStatus(show);
-        presentIndexedFrame(show.memory.indexedFrame());
+        const MusicStatus& status = show.status;
+        const uint8_t* picture = m.maidTurned;
+        object.screenCenterX = 80;
+        object.screenCenterY = 150;
+        if (status.position == 12) {
+            picture = m.maidPicture;
+            object.screenCenterX = 240;
+            object.screenCenterY = 50;
+        }
+        bool greetingsShown = status.syncInfo != -1;
+        int32_t k = greetsFrameIndex(status.syncInfo, status.position);
+        if (k >= 0 && k < greetsFrameCount)
+            s.greetsOffset = k * greetsFrameBytes;
+        else if (k != -1)
+            greetingsShown = false;  // an index past the eight frames: no greetings this frame
+
+        uint8_t* frame = m.indexedFrame();
+        std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
+        std::memcpy(frame, picture, framePixels);
+        paintRays(frame, m.rayAngleTable, static_cast<uint32_t>(t));
+        for (SubObject& mesh : object.meshes)
+            if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
+        renderObject(object, frame, m.depthBuffer, m.sineTable);
+        if (greetingsShown)
+            drawGreetings(frame, m.depthBuffer, m.greetsFrames + s.greetsOffset, object.screenCenterX,
+                          object.screenCenterY, s.greetsDepthLimit);
+        presentIndexedFrame(frame);
         if (escapePressed()) return true;
     }
     return false;
