@@ -1,0 +1,411 @@
+// Tests of the module player: order sequences and wraps as heard, sync, W removal, headless runs,
+// the device and silent outputs, and the 70 Hz timer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "music_builder.h"
+#include "platform/music.h"
+#include "platform/music_player.h"
+#include "platform/platform.h"
+
+namespace {
+
+const std::string fixtures = std::string(SEVENTY_FIXTURES_DIR) + "/s3m/";
+constexpr int32_t testRate = 8000;
+
+// Every entry into an order position (or a jump back within it) as the player follows the song.
+struct Visit {
+    int order, firstRow, loops;
+    bool operator==(const Visit&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Visit& v) {
+    return out << "{" << v.order << ", " << v.firstRow << ", " << v.loops << "}";
+}
+
+bool openTestRenderer(ModuleRenderer& renderer, const std::vector<uint8_t>& bytes) {
+    S3mSong song;
+    std::string error;
+    bool ok = readS3mSong(bytes, song, error) && openRenderer(renderer, song, testRate, error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+// Renders one chunk at a time until `count` visits are seen or `seconds` of audio are rendered.
+std::vector<Visit> visitsOf(ModuleRenderer& renderer, size_t count, double seconds) {
+    std::vector<Visit> visits;
+    std::vector<int16_t> audio(2 * testRate);
+    MusicStatus last{-1, -1, -1, -1, -1};
+    int32_t chunk = testRate / 128;
+    while (visits.size() < count && renderer.framesRendered < static_cast<int64_t>(seconds * testRate)) {
+        renderFrames(renderer, audio.data(), chunk);
+        const MusicStatus& s = renderer.tracker.status;
+        if (s.position != last.position || s.row < last.row) visits.push_back({s.position, s.row, s.songLoopCount});
+        last = s;
+    }
+    return visits;
+}
+
+TestPattern notes(std::vector<std::pair<int, TestCell>> commands = {}) {
+    TestPattern p;
+    for (int row = 0; row < 64; row += 4) p.rows[static_cast<size_t>(row)].push_back({0, 0x40 + row / 16, 0, 0});
+    for (auto& [row, cell] : commands) p.rows[static_cast<size_t>(row)].push_back(cell);
+    return p;
+}
+
+TEST(MusicPlayer, FollowsJumpsBreaksMarkersAndTheEnd) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> orders;
+        std::vector<TestPattern> patterns;
+        std::vector<Visit> expected;
+    };
+    std::vector<Case> cases{
+        {"B to an earlier order", {0, 1, 2}, {notes(), notes(), notes({{10, {1, 255, 'B', 1}}})},
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 0, 1}, {2, 0, 1}, {1, 0, 2}}},
+        {"B forward", {0, 1, 2, 3}, {notes({{3, {1, 255, 'B', 2}}}), notes(), notes(), notes()},
+         {{0, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 0, 1}}},
+        {"C to row 16 of the next order", {0, 1}, {notes({{8, {1, 255, 'C', 0x16}}}), notes()},
+         {{0, 0, 0}, {1, 16, 0}, {0, 0, 1}}},
+        {"markers passed over", {0, 254, 1, 254}, {notes(), notes()}, {{0, 0, 0}, {2, 0, 0}, {0, 0, 1}}},
+        {"end marker before the last orders", {0, 1, 255, 1, 1}, {notes(), notes()},
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0, 0, 2}}},
+        {"B past the last order", {0, 1}, {notes(), notes({{4, {1, 255, 'B', 9}}})},
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}},
+        {"B to the current order", {0, 1}, {notes(), notes({{4, {1, 255, 'B', 1}}})},
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}}},
+        {"pattern loop is no wrap", {0, 1}, {notes({{2, {1, 255, 'S', 0xB0}}, {5, {1, 255, 'S', 0xB2}}}), notes()},
+         {{0, 0, 0}, {0, 2, 0}, {0, 2, 0}, {1, 0, 0}, {0, 0, 1}}},
+        {"a single order", {0}, {notes()}, {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleRenderer renderer;
+        // Speed 1, tempo 250: a row lasts 10 ms.
+        if (!openTestRenderer(renderer, buildTestModule(c.orders, c.patterns, 1, 250))) continue;
+        EXPECT_EQ(visitsOf(renderer, c.expected.size(), 10.0), c.expected);
+        closeRenderer(renderer);
+    }
+}
+
+TEST(MusicPlayer, FixtureModulesWrapWhereTheirJumpsLead) {
+    struct Case {
+        const char* file;
+        int start;  // the position set before playing, -1 for none
+        std::vector<Visit> expected;
+    };
+    std::vector<Visit> insideOut;
+    for (int order = 0; order <= 26; ++order) insideOut.push_back({order, 0, 0});
+    insideOut.push_back({1, 0, 1});
+    std::vector<Case> cases{
+        // B01 and C on one row, B02 with C04, C04 with B03 (the B wins), then C00 past the end.
+        {"pattern_jump_st3_break.s3m", -1, {{0, 0, 0}, {1, 0, 0}, {2, 4, 0}, {3, 4, 0}, {0, 0, 1}, {1, 0, 1}}},
+        // Ends with B04 (order 7) back to order 4; pattern 1 sits at orders 1 and 2.
+        {"mm2flash.s3m", -1,
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {4, 0, 1},
+          {5, 0, 1}, {6, 0, 1}, {7, 0, 1}, {4, 0, 2}}},
+        {"inside_out.s3m", -1, insideOut},
+        // As the show starts it: order 16 to the end, then the B01 wrap.
+        {"inside_out.s3m", 16, {{16, 0, 0}, {17, 0, 0}, {18, 0, 0}, {19, 0, 0}, {20, 0, 0}, {21, 0, 0}, {22, 0, 0},
+                                 {23, 0, 0}, {24, 0, 0}, {25, 0, 0}, {26, 0, 0}, {1, 0, 1}, {2, 0, 1}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(c.start));
+        ModuleRenderer renderer;
+        if (!openTestRenderer(renderer, readTestFile(fixtures + c.file))) continue;
+        if (c.start >= 0) setRendererPosition(renderer, c.start);
+        EXPECT_EQ(visitsOf(renderer, c.expected.size(), 400.0), c.expected);
+        closeRenderer(renderer);
+    }
+}
+
+TEST(MusicPlayer, SyncIsTheLastWOfAPlayedRowAndSurvivesPositionSets) {
+    std::vector<uint8_t> module = buildTestModule(
+        {0, 1, 2, 3},
+        {notes({{1, {3, 255, 'W', 5}}, {8, {1, 255, 'C', 0}}, {9, {1, 255, 'W', 9}}}),
+         notes({{3, {2, 255, 'W', 7}}, {3, {6, 255, 'W', 8}}, {3, {4, 255, 'W', 6}}}), notes({{0, {1, 255, 'W', 2}}}),
+         notes()},
+        1, 250);
+    ModuleRenderer renderer;
+    ASSERT_TRUE(openTestRenderer(renderer, module));
+    std::vector<int16_t> audio(2 * testRate);
+    std::vector<int> seen;
+    auto renderUntil = [&](int order, int row) {
+        for (int guard = 0; guard < 10000; ++guard) {
+            const MusicStatus& s = renderer.tracker.status;
+            if (s.position == order && s.row >= row) return;
+            renderFrames(renderer, audio.data(), testRate / 128);
+            if (seen.empty() || seen.back() != renderer.tracker.status.syncInfo) seen.push_back(renderer.tracker.status.syncInfo);
+        }
+        ADD_FAILURE() << "never reached order " << order << " row " << row;
+    };
+    EXPECT_EQ(renderer.tracker.status.syncInfo, -1);
+    renderUntil(1, 10);
+    // W09 sits on a row the C00 skips: never met. On row 3 of order 1 channel 6 is the highest.
+    EXPECT_EQ(seen, (std::vector<int>{-1, 5, 8}));
+    setRendererPosition(renderer, 3);
+    renderFrames(renderer, audio.data(), testRate / 128);
+    EXPECT_EQ(renderer.tracker.status.position, 3);
+    EXPECT_EQ(renderer.tracker.status.syncInfo, 8);  // a position set changes nothing
+    EXPECT_EQ(renderer.tracker.status.songLoopCount, 0);
+    setRendererPosition(renderer, 2);
+    renderFrames(renderer, audio.data(), testRate / 128);
+    EXPECT_EQ(renderer.tracker.status.position, 2);
+    EXPECT_EQ(renderer.tracker.status.syncInfo, 2);  // row 0 of order 2 is played
+    seen.clear();
+    renderUntil(0, 2);
+    EXPECT_EQ(renderer.tracker.status.songLoopCount, 1);
+    EXPECT_EQ(seen, (std::vector<int>{2, 5}));
+    closeRenderer(renderer);
+}
+
+TEST(MusicPlayer, WCommandsNeverChangeTheSound) {
+    std::vector<std::pair<int, TestCell>> slides;
+    for (int row = 0; row < 64; ++row) slides.push_back({row, {2, 255, 'W', 0x0A}});
+    std::vector<uint8_t> withW = buildTestModule({0, 0, 0}, {notes(slides)});
+    std::vector<uint8_t> withoutW = buildTestModule({0, 0, 0}, {notes()});
+    auto render = [](const S3mSong& song) {
+        ModuleRenderer renderer;
+        std::string error;
+        EXPECT_TRUE(openRenderer(renderer, song, testRate, error)) << error;
+        std::vector<int16_t> audio(2 * 8 * testRate);
+        renderFrames(renderer, audio.data(), 8 * testRate);
+        closeRenderer(renderer);
+        return audio;
+    };
+    S3mSong a, b;
+    std::string error;
+    ASSERT_TRUE(readS3mSong(withW, a, error));
+    ASSERT_TRUE(readS3mSong(withoutW, b, error));
+    std::vector<int16_t> heard = render(a);
+    std::vector<int16_t> plain = render(b);
+    EXPECT_EQ(heard, plain);
+    // Given the W commands, the library plays them as volume slides and the tune fades out.
+    S3mSong raw = a;
+    raw.playBytes = withW;
+    std::vector<int16_t> slid = render(raw);
+    auto level = [](const std::vector<int16_t>& audio, size_t from) {
+        int64_t sum = 0;
+        for (size_t i = from; i < from + 2 * testRate; ++i) sum += std::abs(audio[i]);
+        return sum;
+    };
+    EXPECT_GT(level(plain, 12 * testRate), 0);
+    EXPECT_LT(level(slid, 12 * testRate), level(plain, 12 * testRate) / 4);
+}
+
+// The show's way of using the music operations, on the headless machine.
+struct ShowRun {
+    std::vector<MusicStatus> statuses;
+    std::vector<int16_t> audio;
+    uint32_t ticks = 0;
+};
+
+// Restores the scripted source and closes the kit whatever a test does.
+struct MusicSession {
+    explicit MusicSession(bool headless, const std::string& recordAudio = "") {
+        PlatformOptions options;
+        options.headless = headless;
+        options.recordAudio = recordAudio;
+        platformStartup(options);
+        if (!headless) platformShutdown();  // no window is needed; the wall clock runs on
+        selectMusicSource(MusicSource::player);
+    }
+    ~MusicSession() {
+        musicClose();
+        selectMusicSource(MusicSource::scripted);
+    }
+};
+
+ShowRun runHeadless(const std::string& path, int startOrder, int polls, const std::string& recordAudio = "") {
+    ShowRun run;
+    MusicSession session(true, recordAudio);
+    tickCounter = 0;
+    EXPECT_EQ(musicStartup(), 1);
+    EXPECT_NE(musicDetectDevice(), 0);
+    EXPECT_NE(musicInit(), 0);
+    int module = musicLoadModule(path.c_str());
+    EXPECT_NE(module, 0);
+    musicSetTimerCallback(70000, onTimerTick);
+    int play = musicPlay(module, true);
+    EXPECT_GE(play, 1);
+    EXPECT_LE(play, 16);
+    musicSetPosition(play, startOrder);
+    MusicStatus status;
+    for (int i = 0; i < polls; ++i) {
+        pollMusicStatus(play, status);
+        run.statuses.push_back(status);
+        const std::vector<int16_t>& audio = lastRenderedAudio();
+        EXPECT_TRUE(audio.size() == 2 * 685 || audio.size() == 2 * 686) << audio.size();
+        run.audio.insert(run.audio.end(), audio.begin(), audio.end());
+    }
+    run.ticks = tickCounter.load();
+    musicStop(play);
+    musicFreeModule(module);
+    return run;
+}
+
+bool sameStatus(const MusicStatus& a, const MusicStatus& b) {
+    return a.position == b.position && a.pattern == b.pattern && a.row == b.row && a.syncInfo == b.syncInfo &&
+           a.songLoopCount == b.songLoopCount;
+}
+
+TEST(MusicPlayer, HeadlessRunsAreReproducibleAndRecorded) {
+    std::string wav = (std::filesystem::temp_directory_path() / "seventy_music_test.wav").string();
+    std::string module = fixtures + "inside_out.s3m";
+    // 11 orders of 64 rows at 0.14 s each from order 16 to the wrap: about 99 s; poll 103 s.
+    const int polls = 72 * 100;
+    ShowRun first = runHeadless(module, 16, polls, wav);
+    ShowRun second = runHeadless(module, 16, polls);
+    EXPECT_EQ(first.ticks, static_cast<uint32_t>(polls));  // one timer tick per poll
+    ASSERT_EQ(first.statuses.size(), second.statuses.size());
+    for (size_t i = 0; i < first.statuses.size(); ++i)
+        ASSERT_TRUE(sameStatus(first.statuses[i], second.statuses[i])) << "poll " << i;
+    EXPECT_TRUE(first.audio == second.audio);
+    // 1/70 s per poll: 48000 frames per 70 polls, 685 or 686 each.
+    EXPECT_EQ(first.audio.size(), 2u * (polls * 48000 / 70));
+
+    // The title's part: 16 to 26 in order, then the wrap to order 1 (the B01 at the end).
+    const MusicStatus& start = first.statuses.front();
+    EXPECT_EQ(start.position, 16);
+    EXPECT_EQ(start.syncInfo, -1);
+    int wrapPoll = -1;
+    for (size_t i = 1; i < first.statuses.size(); ++i) {
+        const MusicStatus& a = first.statuses[i - 1];
+        const MusicStatus& b = first.statuses[i];
+        if (b.songLoopCount != a.songLoopCount) {
+            EXPECT_EQ(wrapPoll, -1) << "a second wrap at poll " << i;
+            wrapPoll = static_cast<int>(i);
+            EXPECT_EQ(a.position, 26);
+            EXPECT_EQ(b.position, 1);
+            EXPECT_EQ(b.songLoopCount, 1);
+        } else if (b.position != a.position) {
+            EXPECT_EQ(b.position, a.position + 1) << "poll " << i;
+        }
+    }
+    // 704 rows of 0.14 s.
+    EXPECT_NEAR(wrapPoll / 70.0, 704 * 0.14, 0.05);
+
+    std::vector<uint8_t> file = readTestFile(wav);
+    ASSERT_EQ(file.size(), 44 + 2 * first.audio.size());
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
+    uint32_t rate = file[24] | file[25] << 8 | file[26] << 16 | static_cast<uint32_t>(file[27]) << 24;
+    EXPECT_EQ(rate, 48000u);
+    EXPECT_EQ(std::memcmp(file.data() + 44, first.audio.data(), 2 * first.audio.size()), 0);
+    std::filesystem::remove(wav);
+}
+
+TEST(MusicPlayer, DamagedOrMissingModuleGivesNoModule) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path();
+    std::vector<uint8_t> bytes = readTestFile(fixtures + "inside_out.s3m");
+    std::string cut = (dir / "seventy_cut.s3m").string();
+    writeTestFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20000));
+    std::string notModule = (dir / "seventy_text.s3m").string();
+    writeTestFile(notModule, std::vector<uint8_t>(200, 'x'));
+    for (bool headless : {true, false}) {
+        MusicSession session(headless);
+        musicStartup();
+        musicDetectDevice();
+        musicInit();
+        EXPECT_EQ(musicLoadModule(cut.c_str()), 0);
+        EXPECT_EQ(musicLoadModule(notModule.c_str()), 0);
+        EXPECT_EQ(musicLoadModule((dir / "seventy_no_such_module.s3m").string().c_str()), 0);
+        EXPECT_EQ(musicPlay(0, true), 0);
+        int good = musicLoadModule((fixtures + "mm2flash.s3m").c_str());
+        EXPECT_NE(good, 0);
+        musicFreeModule(good);
+        EXPECT_EQ(musicPlay(good, true), 0);  // freed
+    }
+    std::filesystem::remove(cut);
+    std::filesystem::remove(notModule);
+}
+
+// The real-time outputs: SDL's dummy device (the callback path with its latency) and the silent
+// device (no audio driver at all), both following the wall clock.
+TEST(MusicPlayer, RealTimeOutputsFollowTheWallClock) {
+    std::vector<uint8_t> module = buildTestModule({0, 1, 2, 3}, {notes(), notes(), notes(), notes()}, 1, 250);
+    std::string path = (std::filesystem::temp_directory_path() / "seventy_realtime.s3m").string();
+    writeTestFile(path, module);
+    for (const char* driver : {"dummy", "no_such_driver"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        {
+            MusicSession session(false);
+            musicStartup();
+            EXPECT_NE(musicDetectDevice(), 0);  // the silent device counts
+            EXPECT_NE(musicInit(), 0);
+            EXPECT_EQ(playerSoundSetup().silent, std::string(driver) != "dummy");
+            int handle = musicLoadModule(path.c_str());
+            ASSERT_NE(handle, 0);
+            int play = musicPlay(handle, true);
+            auto begin = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            MusicStatus status;
+            pollMusicStatus(play, status);
+            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            // 10 ms rows: 64 per order. Allow for the output latency and a slow machine.
+            int rows = status.position * 64 + status.row;
+            EXPECT_GT(rows, elapsed * 100 - 25);
+            EXPECT_LE(rows, elapsed * 100 + 2);
+            EXPECT_EQ(status.songLoopCount, 0);
+            musicStop(play);
+            musicFreeModule(handle);
+        }
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(MusicTimer, TicksSeventyTimesASecondUntilClosed) {
+    MusicSession session(false);
+    tickCounter = 0;
+    auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(musicSetTimerCallback(70000, onTimerTick), 1);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    uint32_t ticks = tickCounter.load();
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    // A wide tolerance: this runs on loaded machines too.
+    EXPECT_NEAR(ticks, elapsed * 70, 14);
+    musicClose();
+    uint32_t closed = tickCounter.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(tickCounter.load(), closed);
+}
+
+TEST(MusicPlayer, ShowModuleCarriesTheSceneSequence) {
+    std::string path = std::string(SEVENTY_DATA_DIR) + "/dati/demo.s3m";
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    // Up to 20 orders of at most 8 s each.
+    ShowRun run = runHeadless(path, 16, 70 * 8 * 20);
+    const std::vector<MusicStatus>& s = run.statuses;
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.front().position, 16);
+    // The title ends at the first wrap, onto order 0; orders 0..15 follow one by one; then 16.
+    std::vector<int> order;
+    int wrapAt = -1;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (order.empty() || order.back() != s[i].position) order.push_back(s[i].position);
+        if (wrapAt < 0 && s[i].songLoopCount > 0) wrapAt = static_cast<int>(i);
+        if (s[i].position == 16 && s[i].songLoopCount == 1) break;
+    }
+    ASSERT_GE(wrapAt, 0) << "the song never wraps";
+    EXPECT_EQ(s[static_cast<size_t>(wrapAt)].position, 0);
+    EXPECT_EQ(s[static_cast<size_t>(wrapAt)].row, 0);
+    std::vector<int> expected{16, 17};
+    for (int o = 0; o <= 16; ++o) expected.push_back(o);
+    EXPECT_EQ(order, expected);
+    // The greetings of orders 12 and 13 follow W00..W03 at rows 0, 16, 32 and 48.
+    for (const MusicStatus& m : s) {
+        if ((m.position == 12 || m.position == 13) && m.songLoopCount == 1) {
+            EXPECT_EQ(m.syncInfo, m.row / 16) << "order " << m.position << " row " << m.row;
+        }
+    }
+}
+
+}  // namespace
