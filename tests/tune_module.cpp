@@ -26,6 +26,13 @@ struct Cell {
     int note = 255, instrument = 0, volume = -1, command = 0, info = 0;
 };
 
+struct Sample {
+    std::string name;
+    std::vector<uint8_t> data;
+    bool looped = false;
+    long loopStart = 0, loopEnd = 0;
+};
+
 struct Block {
     size_t begin, end;
     std::string what;
@@ -39,6 +46,7 @@ struct Module {
     std::vector<int> orders;
     std::vector<std::vector<std::array<Cell, 32>>> patterns;  // [pattern][row][channel]
     std::vector<Block> blocks;
+    std::vector<Sample> samples;
     std::string fault;
 
     int u8(size_t at) {
@@ -78,10 +86,15 @@ Module parse(std::vector<uint8_t> bytes) {
         const size_t data = (static_cast<size_t>(m.u8(at + 0x0D)) << 16 | static_cast<size_t>(m.u16(at + 0x0E))) * 16;
         const long length = m.u32(at + 0x10);
         m.blocks.push_back({data, data + static_cast<size_t>(length), "sample " + std::to_string(i + 1)});
-        if (m.u8(at + 0x1F) & 1) {
-            const long loopStart = m.u32(at + 0x14), loopEnd = m.u32(at + 0x18);
-            if (!(loopStart < loopEnd && loopEnd <= length)) m.fault = "loop outside sample " + std::to_string(i + 1);
-        }
+        Sample s;
+        for (size_t c = 0; c < 27 && m.u8(at + 0x30 + c) != 0; ++c) s.name.push_back(static_cast<char>(m.u8(at + 0x30 + c)));
+        s.looped = (m.u8(at + 0x1F) & 1) != 0;
+        s.loopStart = m.u32(at + 0x14);
+        s.loopEnd = m.u32(at + 0x18);
+        if (s.looped && !(s.loopStart < s.loopEnd && s.loopEnd <= length)) m.fault = "loop outside sample " + std::to_string(i + 1);
+        if (data + static_cast<size_t>(length) <= m.bytes.size())
+            s.data.assign(m.bytes.begin() + static_cast<long>(data), m.bytes.begin() + static_cast<long>(data) + length);
+        m.samples.push_back(s);
     }
     for (int i = 0; i < m.patNum; ++i) {
         const size_t at = static_cast<size_t>(m.u16(patPointers + 2 * static_cast<size_t>(i))) * 16;
@@ -166,6 +179,36 @@ TEST(TuneModule, BlocksAreAlignedAndApart) {
         if (i > 0) {
             EXPECT_LE(blocks[i - 1].end, blocks[i].begin) << blocks[i - 1].what << " overlaps " << blocks[i].what;
         }
+    }
+}
+
+// Each instrument is centred on 128 (unsigned), uses most of the 8-bit range, and joins cleanly:
+// a one-shot ends on silence, a loop's wrap is no bigger a step than those inside it.
+TEST(TuneModule, InstrumentsAreCleanSounds) {
+    const Module& m = generated();
+    ASSERT_EQ(m.fault, "");
+    ASSERT_GE(m.samples.size(), 7u) << "drums, bass, pad, lead and a riser at least";
+    for (const Sample& s : m.samples) {
+        ASSERT_FALSE(s.data.empty()) << s.name;
+        double sum = 0;
+        int low = 255, high = 0;
+        for (uint8_t v : s.data) {
+            sum += v;
+            low = std::min<int>(low, v);
+            high = std::max<int>(high, v);
+        }
+        EXPECT_NEAR(sum / static_cast<double>(s.data.size()), 128.0, 3.0) << s.name << " carries an offset";
+        EXPECT_GE(high - low, 180) << s.name << " wastes the 8-bit range";
+        EXPECT_GE(low, 1) << s.name;
+        if (!s.looped) {
+            EXPECT_NEAR(s.data.back(), 128, 2) << s.name << " ends on a click";
+            continue;
+        }
+        int largestStep = 0;
+        for (long i = s.loopStart + 1; i < s.loopEnd; ++i)
+            largestStep = std::max(largestStep, std::abs(s.data[static_cast<size_t>(i)] - s.data[static_cast<size_t>(i - 1)]));
+        const int wrapStep = std::abs(s.data[static_cast<size_t>(s.loopStart)] - s.data[static_cast<size_t>(s.loopEnd - 1)]);
+        EXPECT_LE(wrapStep, largestStep) << s.name << " clicks at its loop";
     }
 }
 

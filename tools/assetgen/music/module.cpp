@@ -52,6 +52,7 @@ struct OrderScore {
     const char* melody = "";
     uint8_t melodyInstrument = insLead;
     const char* fx = "";
+    uint8_t bassVolume = 52;
     uint8_t padVolume = 28;
     uint8_t melodyVolume = 44;
     uint8_t bellsVolume = 26;
@@ -59,7 +60,6 @@ struct OrderScore {
 
 // Rhythms, one bar long unless they name the whole pattern.
 const char* const kFour = "x...x...x...x...";
-const char* const kHalf = "x.......x.......";
 const char* const kBackbeat = "....x.......x...";
 const char* const kHatsLight = "..o...o...o...o.";
 const char* const kHatsDrive = "o.O.o.O.o.O.o.O.";
@@ -138,9 +138,9 @@ const OrderScore kScore[18] = {
                "E6:4 D6:4 B5:4 G5:4 | B5:4 G#5:4 E5:8",
      .fx = kCrashAt0And32, .bellsVolume = 20},
     {// 10: scena, calmer: half-time kick, long bass notes, a soft line
-     .chords = "Dm Am F E", .kick = kHalf, .hats = kHatsLight, .bass = kBassHold, .pad = kPadBars,
-     .bells = kArpSlow, .melody = "F5:8 E5:4 D5:4 | C5:8 E5:8 | A5:8 G5:4 F5:4 | G#5:8 B5:8",
-     .padVolume = 32, .melodyVolume = 32, .bellsVolume = 24},
+     .chords = "Dm Am F E", .kick = "x.......o.......", .hats = kHatsLight, .bass = kBassHold,
+     .pad = kPadBars, .bells = kArpSlow, .melody = "F5:8 E5:4 D5:4 | C5:8 E5:8 | A5:8 G5:4 F5:4 | G#5:8 B5:8",
+     .bassVolume = 36, .padVolume = 30, .melodyVolume = 32, .bellsVolume = 24},
     {// 11: scena; accents at rows 0 and 32, building back up
      .chords = "Dm Am F E", .kick = kFour, .snare = kSnareBuild, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .bells = kArpEighths,
@@ -330,9 +330,9 @@ S3mPattern buildPattern(int order, const OrderScore& score, const std::vector<S3
             put(p, row, chHats, order, kC4, insClosedHat, scaled(defaultVolume(insClosedHat), hats[r] == 'o' ? 0.6 : 1.0));
         if (hats[r] == 'O') put(p, row, chHats, order, kC4, insOpenHat, defaultVolume(insOpenHat));
         const int bassRoot = chordTone(chord, '1', 3 * 12 + 4);  // E-3 .. D#4 ... played two octaves down
-        if (bass[r] == 'r') put(p, row, chBass, order, bassRoot - 12, insBass, defaultVolume(insBass));
-        if (bass[r] == 'R') put(p, row, chBass, order, bassRoot, insBass, defaultVolume(insBass));
-        if (bass[r] == 'f') put(p, row, chBass, order, bassRoot - 5, insBass, defaultVolume(insBass));
+        if (bass[r] == 'r') put(p, row, chBass, order, bassRoot - 12, insBass, score.bassVolume);
+        if (bass[r] == 'R') put(p, row, chBass, order, bassRoot, insBass, score.bassVolume);
+        if (bass[r] == 'f') put(p, row, chBass, order, bassRoot - 5, insBass, score.bassVolume);
         if (bass[r] == '-') cut(p, row, chBass);
         for (int voice = 0; voice < 3; ++voice) {
             if (pad[r] == 'h') put(p, row, chPad1 + voice, order, padTone(chord, voice), insPad, score.padVolume);

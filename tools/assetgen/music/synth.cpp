@@ -62,10 +62,14 @@ std::vector<uint8_t> toUnsigned8(const std::vector<double>& wave) {
     return out;
 }
 
-// A one-shot sound: the last 8 ms are faded out so it ends on silence, not on a click.
+// Fades out the last `fade` samples of a one-shot sound, so it ends on silence, not on a click.
+void endOnSilence(std::vector<double>& wave, size_t fade) {
+    fade = std::min(wave.size(), fade);
+    for (size_t i = 0; i < fade; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(fade);
+}
+
 S3mSample unpitched(const char* file, const char* name, std::vector<double> wave, uint8_t volume) {
-    const size_t fade = std::min(wave.size(), static_cast<size_t>(kDrumRate / 125));
-    for (size_t i = 0; i < fade; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / fade;
+    endOnSilence(wave, kDrumRate / 125);  // 8 ms
     S3mSample s;
     s.fileName = file;
     s.name = name;
@@ -264,6 +268,7 @@ S3mSample makeBells() {
         const double v = sineCycles(cycles + depth / (2.0 * kPi) * sineCycles(cycles * 2.0));
         w[static_cast<size_t>(i)] = v * std::exp(-t / 0.45) * std::min(1.0, t / 0.002);
     }
+    endOnSilence(w, kPitchedRate / 20);
     S3mSample s;
     s.fileName = "bells.smp";
     s.name = "bells";
