@@ -29,6 +29,9 @@ enum Instrument : uint8_t {
 
 constexpr int kRowsPerBar = 16;
 constexpr int kEchoDelay = 3;  // rows
+constexpr int kVibratoDelay = 3;  // rows into a long note
+constexpr uint8_t kCmdVibrato = 8;  // H
+constexpr uint8_t kVibrato = 0x42;  // speed 4, depth 2
 
 // ---------------------------------------------------------------------------------------------
 // The score. Step strings give one character per row, spaces and '|' ignored; a 16-step string
@@ -102,7 +105,7 @@ const OrderScore kScore[18] = {
      .bass = "-.r.-.r.-.r.-.r.|-.r.-.r.-.r.-.r.|-.r.-.r.-.r.-.r.|-.r.-.r.-.r.-...",
      .pad = "h...............|h...............|h...............|h...........-...",
      .bells = "1358135813581358|1358135813581358|1358135813581358|135813581358-...",
-     .melody = "-:48 | E5:4 G5:4 B5:4 -:4", .fx = kRiserInBar4, .padVolume = 26, .bellsVolume = 22},
+     .melody = "-:48 | D5:4 G5:4 B5:4 -:4", .fx = kRiserInBar4, .padVolume = 26, .bellsVolume = 22},
     {// 3: floor and ceiling, credits; the main theme
      .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .melody = kThemeA, .fx = kCrashAt0},
@@ -150,9 +153,10 @@ const OrderScore kScore[18] = {
     {// 12: stella with greetings; the main theme returns
      .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .bells = kArpUp, .melody = kThemeAUp, .fx = kCrashAt0And32, .bellsVolume = 18},
-    {// 13: greetings; the answer
+    {// 13: greetings; the answer, rising into the tunnel
      .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
-     .pad = kPadBars, .bells = kArpUp, .melody = kThemeB, .fx = kCrashAt0And32, .bellsVolume = 18},
+     .pad = kPadBars, .bells = kArpUp, .melody = kThemeB,
+     .fx = "c...............|................|c...............|r...............", .bellsVolume = 18},
     {// 14: tunnel; the climax, a crash on every bar where the palette flashes
      .chords = "F G Em Am", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .bells = kArpUp,
@@ -263,6 +267,7 @@ int padTone(const Chord& chord, int voice) {
 
 struct MelodyNote {
     int row;
+    int rows;
     int pitch;  // -1 for a rest
 };
 
@@ -286,7 +291,7 @@ std::vector<MelodyNote> parseMelody(int order, const char* text) {
         int length = 0;
         while (*p >= '0' && *p <= '9') length = length * 10 + (*p++ - '0');
         if (length <= 0) scoreError(order, "a melody token of no length");
-        notes.push_back({row, pitch});
+        notes.push_back({row, length, pitch});
         row += length;
     }
     if (!notes.empty() && row != kS3mRows) scoreError(order, "a melody of " + std::to_string(row) + " rows");
@@ -353,6 +358,12 @@ S3mPattern buildPattern(int order, const OrderScore& score, const std::vector<S3
             put(p, n.row, chMelody, order, n.pitch, score.melodyInstrument, score.melodyVolume);
             if (n.row + kEchoDelay < kS3mRows)
                 put(p, n.row + kEchoDelay, chEcho, order, n.pitch, score.melodyInstrument, echoVolume);
+            // Long lead notes get a gentle vibrato once they have sounded for a few rows.
+            if (score.melodyInstrument == insLead)
+                for (int r = n.row + kVibratoDelay; r < n.row + n.rows && n.rows >= 6; ++r) {
+                    p.at(r, chMelody).command = kCmdVibrato;
+                    p.at(r, chMelody).info = kVibrato;
+                }
         }
     }
     return p;
