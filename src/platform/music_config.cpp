@@ -71,6 +71,14 @@ int runSoundSetupScreen(const std::vector<std::string>& devices, SoundSetup& set
     noecho();
     keypad(stdscr, TRUE);
     set_escdelay(25);
+    // Arrow keys in both cursor-key modes, whichever the terminal sends.
+    const int arrows[4] = {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT};
+    for (int i = 0; i < 4; ++i) {
+        char normal[4] = {'\033', '[', static_cast<char>('A' + i), 0};
+        char application[4] = {'\033', 'O', static_cast<char>('A' + i), 0};
+        define_key(normal, arrows[i]);
+        define_key(application, arrows[i]);
+    }
     curs_set(0);
 
     Menu menu;
