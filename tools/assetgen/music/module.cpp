@@ -55,7 +55,7 @@ struct OrderScore {
     const char* melody = "";
     uint8_t melodyInstrument = insLead;
     const char* fx = "";
-    uint8_t bassVolume = 52;
+    uint8_t bassVolume = 38;
     uint8_t padVolume = 28;
     uint8_t melodyVolume = 44;
     uint8_t bellsVolume = 26;
@@ -143,7 +143,7 @@ const OrderScore kScore[18] = {
     {// 10: scena, calmer: half-time kick, long bass notes, a soft line
      .chords = "Dm Am F E", .kick = "x.......o.......", .hats = kHatsLight, .bass = kBassHold,
      .pad = kPadBars, .bells = kArpSlow, .melody = "F5:8 E5:4 D5:4 | C5:8 E5:8 | A5:8 G5:4 F5:4 | G#5:8 B5:8",
-     .bassVolume = 36, .padVolume = 30, .melodyVolume = 32, .bellsVolume = 24},
+     .bassVolume = 28, .padVolume = 30, .melodyVolume = 32, .bellsVolume = 24},
     {// 11: scena; accents at rows 0 and 32, building back up
      .chords = "Dm Am F E", .kick = kFour, .snare = kSnareBuild, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .bells = kArpEighths,

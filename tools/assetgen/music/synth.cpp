@@ -144,21 +144,21 @@ S3mSample makeSnare() {
         const double rattle = (filter.band + 0.35 * filter.high) * std::exp(-t / 0.075);
         w[static_cast<size_t>(i)] = std::tanh(1.3 * (0.55 * tone + 0.8 * rattle));
     }
-    return unpitched("snare.smp", "snare", w, 56);
+    return unpitched("snare.smp", "snare", w, 60);
 }
 
 S3mSample makeClosedHat() {
     const int n = samplesFor(0.07, kDrumRate);
     std::vector<double> w = metalNoise(n, 0x4A7u);
     for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] *= std::exp(-static_cast<double>(i) / kDrumRate / 0.014);
-    return unpitched("hatc.smp", "closed hat", w, 40);
+    return unpitched("hatc.smp", "closed hat", w, 50);
 }
 
 S3mSample makeOpenHat() {
     const int n = samplesFor(0.36, kDrumRate);
     std::vector<double> w = metalNoise(n, 0x0BE7u);
     for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] *= std::exp(-static_cast<double>(i) / kDrumRate / 0.09);
-    return unpitched("hato.smp", "open hat", w, 36);
+    return unpitched("hato.smp", "open hat", w, 44);
 }
 
 S3mSample makeCrash() {
