@@ -339,7 +339,10 @@ TEST(TuneModule, OpenmptPlaysItCleanly) {
     EXPECT_EQ(status, 0) << info;
     EXPECT_EQ(info.find("Warnings"), std::string::npos) << info;
     EXPECT_NE(info.find("Type.......: s3m"), std::string::npos) << info;
-    EXPECT_NE(info.find("Duration...: 02:18.240"), std::string::npos) << "18 patterns of 7.68 s\n" << info;
+    // It reads the file as this reader does: 18 orders, every instrument, 18 patterns of 7.68 s.
+    EXPECT_NE(info.find("Orders.....: 18\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Samples....: " + std::to_string(generated().insNum) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Duration...: 02:18.240"), std::string::npos) << info;
 
     // Rendered as 32-bit floats: the mix stays below full scale and is not silent.
     run("openmpt123 --quiet --force --float --render '" + path + "' 2>&1", status);
