@@ -1,0 +1,117 @@
+// Tests of the sound set-up screen on a pseudo-terminal: the keys choose the device and the rate.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/music_config.h"
+
+namespace {
+
+struct Outcome {
+    int result = -2;
+    bool silent = false;
+    std::string device;
+    int32_t rate = 0;
+};
+
+const std::vector<std::string> devices{"Card A", "Card B"};
+
+// Reads what the screen writes until `seconds` pass.
+void drain(int fd, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < end) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval wait{0, 20000};
+        if (select(fd + 1, &set, nullptr, nullptr, &wait) > 0 && read(fd, buffer, sizeof buffer) <= 0) return;
+    }
+}
+
+// Runs the screen in a child process on a pseudo-terminal (or with standard input from
+// /dev/null), types the keys, and decodes the child's exit status.
+Outcome runScreen(const std::vector<std::string>& keys, bool terminal) {
+    int master = -1;
+    pid_t pid = terminal ? forkpty(&master, nullptr, nullptr, nullptr) : fork();
+    if (pid == 0) {
+        if (!terminal) {
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, STDIN_FILENO);
+        }
+        setenv("TERM", "xterm", 1);
+        SoundSetup setup;
+        int result = runSoundSetupScreen(devices, setup);
+        int device = setup.deviceName.empty() ? 0 : setup.deviceName == "Card A" ? 1 : 2;
+        const std::vector<int32_t>& rates = mixingRates();
+        int rate = static_cast<int>(std::find(rates.begin(), rates.end(), setup.sampleRate) - rates.begin());
+        _exit((result + 1) | device << 2 | rate << 4 | (setup.silent ? 128 : 0));
+    }
+    Outcome outcome;
+    if (pid < 0) return outcome;
+    if (terminal) {
+        drain(master, 0.3);
+        for (const std::string& key : keys) {
+            EXPECT_EQ(write(master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
+            drain(master, 0.1);
+        }
+    }
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        if (terminal) drain(master, 0.02);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the screen did not end";
+    }
+    if (master >= 0) close(master);
+    if (!WIFEXITED(status)) return outcome;
+    int code = WEXITSTATUS(status);
+    outcome.result = (code & 3) - 1;
+    outcome.silent = (code & 128) != 0;
+    int device = (code >> 2) & 3;
+    outcome.device = device == 0 ? "" : devices[static_cast<size_t>(device - 1)];
+    size_t rate = static_cast<size_t>((code >> 4) & 7);
+    outcome.rate = rate < mixingRates().size() ? mixingRates()[rate] : 0;
+    return outcome;
+}
+
+TEST(MusicConfig, KeysChooseDeviceAndRateEscapeCancels) {
+    const std::string up = "\033OA", down = "\033[B", right = "\033OC", left = "\033[D";
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        int result;
+        bool silent;
+        const char* device;
+        int32_t rate;
+    };
+    for (const Case& c : {Case{"Enter at once", {"\r"}, 1, false, "", 48000},
+                          Case{"the second card", {down, down, "\n"}, 1, false, "Card B", 48000},
+                          Case{"no sound at a lower rate", {down, down, down, down, right, up, up, "\r"}, 1, true, "", 32000},
+                          Case{"Tab and Left switch lists", {"\t", up, left, down, "\r"}, 1, false, "Card A", 44100},
+                          Case{"Escape", {down, "\033"}, 0, false, "", 48000}}) {
+        SCOPED_TRACE(c.what);
+        Outcome o = runScreen(c.keys, true);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.silent, c.silent);
+        EXPECT_EQ(o.device, c.device);
+        EXPECT_EQ(o.rate, c.rate);
+    }
+    EXPECT_EQ(runScreen({}, false).result, -1);  // no terminal: detection instead
+}
+
+}  // namespace
