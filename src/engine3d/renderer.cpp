@@ -36,22 +36,6 @@ struct Frame {
     int32_t viewWidth, viewHeight;
 };
 
-// Clips corner p (too near) toward q (not too near) onto the near plane.
-void clipToward(ProjectedVertex& p, const ProjectedVertex& q, int32_t extent) {
-    const int64_t dividend = static_cast<int64_t>(nearViewZ - static_cast<int64_t>(p.viewZ)) * 32768;
-    const int64_t divisor = static_cast<int64_t>(q.viewZ) - p.viewZ;  // > 0: q is the farther one
-    const int32_t t = static_cast<int32_t>(dividend / divisor);       // Q15 fraction
-    const ProjectedVertex before = p;
-    p.viewX = wrapAdd(p.viewX, mul15(wrapAdd(q.viewX, -p.viewX), t));
-    p.viewY = wrapAdd(p.viewY, mul15(wrapAdd(q.viewY, -p.viewY), t));
-    p.invDepth = divide(shiftLeft(extent, 17), nearDepth);
-    p.viewZ = nearViewZ;
-    const float f = edgeFraction(q, before, p);
-    p.u = truncToInt32(before.u + static_cast<long double>(q.u - static_cast<long double>(before.u)) * f);
-    p.v = truncToInt32(before.v + static_cast<long double>(q.v - static_cast<long double>(before.v)) * f);
-    p.intensity = wrapAdd(p.intensity, mul15(wrapAdd(q.intensity, -p.intensity), t));
-}
-
 bool rejected(const ScreenVertex* s, int32_t viewWidth, int32_t viewHeight) {
     auto all = [&](auto test) { return test(s[0]) && test(s[1]) && test(s[2]); };
     return all([](const ScreenVertex& v) { return v.px < 0; }) ||
@@ -91,21 +75,8 @@ void drawTriangle(const Object3D& object, const SubObject& mesh, const Frame& fr
 void projectAndDraw(const Object3D& object, const SubObject& mesh, const Frame& frame,
                     const ProjectedVertex* slots) {
     ScreenVertex s[3];
-    for (int i = 0; i < 3; ++i) {
-        const ProjectedVertex& p = slots[i];
-        const int32_t depth = p.viewZ >> 15;  // at least 10 once clipped
-        s[i].pz = depth;
-        s[i].px = wrapAdd(divide(p.viewX, depth) >> 8, object.screenCenterX);
-        if (object.aspect == 0)
-            s[i].py = wrapAdd(divide(p.viewY, depth) >> 8, object.screenCenterY);
-        else
-            s[i].py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), object.aspect) >> 15,
-                              object.screenCenterY);
-        s[i].invDepth = p.invDepth;
-        s[i].u = p.u;
-        s[i].v = p.v;
-        s[i].intensity = p.intensity;
-    }
+    for (int i = 0; i < 3; ++i)
+        s[i] = projectCorner(slots[i], object.screenCenterX, object.screenCenterY, object.aspect);
     if (rejected(s, frame.viewWidth, frame.viewHeight)) return;
     drawTriangle(object, mesh, frame, s);
 }
@@ -222,18 +193,18 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
 
         if (slot[b].viewZ < nearViewZ) continue;
         if (slot[c].viewZ < nearViewZ) {
-            clipToward(slot[a], slot[b], extent);
-            clipToward(slot[c], slot[b], extent);
+            clipToNearPlane(slot[a], slot[b], extent);
+            clipToNearPlane(slot[c], slot[b], extent);
             projectAndDraw(object, mesh, frame, slot);
         } else if (slot[a].viewZ < nearViewZ) {
             const ProjectedVertex keptA = slot[a], keptC = slot[c];
-            clipToward(slot[a], slot[b], extent);
+            clipToNearPlane(slot[a], slot[b], extent);
             const ProjectedVertex keptA1 = slot[a];
             projectAndDraw(object, mesh, frame, slot);
             slot[a] = keptA1;
             slot[c] = keptA;
             slot[b] = keptC;
-            clipToward(slot[c], slot[b], extent);
+            clipToNearPlane(slot[c], slot[b], extent);
             projectAndDraw(object, mesh, frame, slot);
         } else {
             projectAndDraw(object, mesh, frame, slot);
@@ -242,6 +213,38 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
 }
 
 }  // namespace
+
+ScreenVertex projectCorner(const ProjectedVertex& p, int32_t screenCenterX, int32_t screenCenterY,
+                           int32_t aspect) {
+    ScreenVertex s;
+    const int32_t depth = p.viewZ >> 15;  // at least 10 once clipped
+    s.pz = depth;
+    s.px = wrapAdd(divide(p.viewX, depth) >> 8, screenCenterX);
+    if (aspect == 0)
+        s.py = wrapAdd(divide(p.viewY, depth) >> 8, screenCenterY);
+    else
+        s.py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), aspect) >> 15, screenCenterY);
+    s.invDepth = p.invDepth;
+    s.u = p.u;
+    s.v = p.v;
+    s.intensity = p.intensity;
+    return s;
+}
+
+void clipToNearPlane(ProjectedVertex& p, const ProjectedVertex& q, int32_t extent) {
+    const int64_t dividend = static_cast<int64_t>(nearViewZ - static_cast<int64_t>(p.viewZ)) * 32768;
+    const int64_t divisor = static_cast<int64_t>(q.viewZ) - p.viewZ;  // > 0: q is the farther one
+    const int32_t t = static_cast<int32_t>(dividend / divisor);       // Q15 fraction
+    const ProjectedVertex before = p;
+    p.viewX = wrapAdd(p.viewX, mul15(wrapAdd(q.viewX, -p.viewX), t));
+    p.viewY = wrapAdd(p.viewY, mul15(wrapAdd(q.viewY, -p.viewY), t));
+    p.invDepth = divide(shiftLeft(extent, 17), nearDepth);
+    p.viewZ = nearViewZ;
+    const float f = edgeFraction(q, before, p);
+    p.u = truncToInt32(before.u + static_cast<long double>(q.u - static_cast<long double>(before.u)) * f);
+    p.v = truncToInt32(before.v + static_cast<long double>(q.v - static_cast<long double>(before.v)) * f);
+    p.intensity = wrapAdd(p.intensity, mul15(wrapAdd(q.intensity, -p.intensity), t));
+}
 
 float edgeFraction(const ProjectedVertex& far, const ProjectedVertex& before,
                    const ProjectedVertex& after) {

@@ -15,3 +15,13 @@ void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const in
 // absolute differences of viewX, viewY and viewZ, each sum truncated to an integer first.
 float edgeFraction(const ProjectedVertex& far, const ProjectedVertex& before,
                    const ProjectedVertex& after);
+
+// Moves corner `p`, nearer than depth 10, along the edge toward `q` (not nearer) onto the near
+// plane: position and intensity by a Q15 fraction, u and v by edgeFraction, invDepth becomes
+// (extent << 17) / 10.
+void clipToNearPlane(ProjectedVertex& p, const ProjectedVertex& q, int32_t extent);
+
+// The screen corner of a projected vertex: a focal length of 128 pixels, the vertical offset
+// scaled by the Q15 `aspect` unless it is 0. `viewZ` must hold a depth of at least 1.
+ScreenVertex projectCorner(const ProjectedVertex& p, int32_t screenCenterX, int32_t screenCenterY,
+                           int32_t aspect);
