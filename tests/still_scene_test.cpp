@@ -42,7 +42,7 @@ TEST(StillScene, EnteredLateItIsStillShownOnce) {
         double rowsPerTick;
         int32_t position, row;  // what the single entry poll (one tick) reads
     };
-    for (Case c : {Case{16, 6, 16}, Case{200, 9, 8}}) {
+    for (Case c : {Case{16.5, 6, 16}, Case{200.5, 9, 8}}) {
         SCOPED_TRACE(c.rowsPerTick);
         eightbit::HeadlessShow machine({6, 7, 8, 9}, c.rowsPerTick);
         Show& show = machine.show;
