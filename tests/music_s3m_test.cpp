@@ -108,6 +108,35 @@ TEST(MusicS3m, RefusesCutAndMalformedFiles) {
     }
 }
 
+// Damaged bytes anywhere (run under the sanitizers, this shows that no read leaves the buffer):
+// the reader either refuses the file or gives a song whose tables match its header.
+TEST(MusicS3m, SurvivesRandomDamage) {
+    std::vector<uint8_t> bytes = buildTestModule({0, 1, 254, 0}, {syncPattern(), syncPattern()});
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int accepted = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::vector<uint8_t> bad = bytes;
+        for (int hits = 1 + static_cast<int>(next() % 4); hits > 0; --hits)
+            bad[next() % bad.size()] = static_cast<uint8_t>(next());
+        if (next() % 4 == 0) bad.resize(next() % bad.size());
+        S3mSong song;
+        std::string error;
+        if (!readS3mSong(bad, song, error)) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ++accepted;
+        ASSERT_EQ(song.orders.size(), size_t{bad[0x20]} | size_t{bad[0x21]} << 8);
+        ASSERT_EQ(song.patterns.size(), size_t{bad[0x24]} | size_t{bad[0x25]} << 8);
+        ASSERT_EQ(song.playBytes.size(), bad.size());
+    }
+    EXPECT_GT(accepted, 100);  // damage to note bytes and sample data is harmless
+}
+
 TEST(MusicS3m, AcceptsOnlyTheLastSampleCutShort) {
     // mm2flash ends inside its last sample, as real modules do; it plays.
     std::vector<uint8_t> mm2 = readTestFile(fixtures + "mm2flash.s3m");
