@@ -67,7 +67,7 @@ TEST(BarScene, PositionAtEachTick) {
 
 TEST(BarScene, LoopFollowsTheTickCounterUntilPositionThree) {
     // Position 2 for the bar's 48 ticks and a few more, then 3.
-    eightbit::HeadlessShow machine({2, 3}, 1.0);
+    eightbit::HeadlessShow machine({2, 3}, 1.001);
     Show& show = machine.show;
     show.status.position = 2;  // as the bouncing-object scene left it
     show.status.row = 60;
@@ -88,7 +88,7 @@ TEST(BarScene, LoopFollowsTheTickCounterUntilPositionThree) {
 }
 
 TEST(BarScene, PastPositionTwoOnlyTheSetUpRuns) {
-    eightbit::HeadlessShow machine({3}, 1.0);
+    eightbit::HeadlessShow machine({3}, 1.001);
     Show& show = machine.show;
     show.status.position = 3;
     std::fill_n(show.memory.backBuffer, 64000, uint8_t{0x33});

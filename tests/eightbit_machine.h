@@ -22,7 +22,8 @@ inline void recordPresentedFrame() {
     presentedFrames().emplace_back(vga.begin(), vga.end());
 }
 
-// The song plays `orders` one after the other, 64 rows each, `rowsPerTick` rows per 1/70 s;
+// The song plays `orders` one after the other, 64 rows each, `rowsPerTick` rows per 1/70 s (give
+// it a little above a whole number, so that rounding never lands a poll just below a row);
 // after the last order the status stays at its row 63. Headless, every poll is one tick.
 struct HeadlessShow {
     Show show;

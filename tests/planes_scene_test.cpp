@@ -116,7 +116,7 @@ TEST(PlanesScene, OffsetsForTheNextFrame) {
 
 TEST(PlanesScene, LoopShowsTheCreditsOfEachPositionAndLetsTheBorderClimb) {
     // 8 rows per tick: positions 3, 4, 5 last 8 ticks each (position 5 row 32 at its fifth tick).
-    eightbit::HeadlessShow machine({3, 4, 5, 6}, 8.0);
+    eightbit::HeadlessShow machine({3, 4, 5, 6}, 8.001);
     Show& show = machine.show;
     MemoryBlocks& m = show.memory;
     std::fill_n(m.planeTexture, 65536, uint8_t{0});  // the traced planes are all black

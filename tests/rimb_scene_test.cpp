@@ -106,7 +106,7 @@ TEST(RimbScene, BounceFallsInThirtyEightFramesWithAPeriodOfSeventySeven) {
 }
 
 TEST(RimbScene, SetUpAndFirstFrames) {
-    eightbit::HeadlessShow machine({2, 3}, 1.0);
+    eightbit::HeadlessShow machine({2, 3}, 1.001);
     Show& show = machine.show;
     loadRimb(show);
     prepareRimbScene(show);
@@ -146,7 +146,7 @@ TEST(RimbScene, SetUpAndFirstFrames) {
 }
 
 TEST(RimbScene, LoopRunsUntilRowSixty) {
-    eightbit::HeadlessShow machine({2, 3}, 1.0);
+    eightbit::HeadlessShow machine({2, 3}, 1.001);
     Show& show = machine.show;
     loadRimb(show);
     prepareRimbScene(show);
@@ -177,7 +177,7 @@ TEST(RimbScene, LoopRunsUntilRowSixty) {
 }
 
 TEST(RimbScene, EnteredAtRowSixtyOnlyTheSetUpRuns) {
-    eightbit::HeadlessShow machine({2, 3}, 60.0);
+    eightbit::HeadlessShow machine({2, 3}, 60.5);
     Show& show = machine.show;
     tickCounter.store(50);
     EXPECT_FALSE(runRimbScene(show));

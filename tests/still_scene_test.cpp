@@ -26,7 +26,7 @@ void expectShown(const Show& show) {
 }  // namespace
 
 TEST(StillScene, HeldUntilRowSixteen) {
-    eightbit::HeadlessShow machine({6, 7}, 1.0);
+    eightbit::HeadlessShow machine({6, 7}, 1.001);
     Show& show = machine.show;
     fillPicture(show);
     uint64_t presents = displayState().presentCount;

@@ -100,7 +100,7 @@ TEST(TubeScene, CubeTableShiftsTheViewCentre) {
 }
 
 TEST(TubeScene, LoopLeavesTheBorderAlone) {
-    eightbit::HeadlessShow machine({7, 8}, 4.0);
+    eightbit::HeadlessShow machine({7, 8}, 4.001);
     Show& show = machine.show;
     MemoryBlocks& m = show.memory;
     for (int n = 0; n < 65536; ++n) m.tubeTexture[n] = static_cast<uint8_t>(n * 7);
