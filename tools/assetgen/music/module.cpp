@@ -78,7 +78,8 @@ const char* const kCrashAt0 = "c...............|................|...............
 const char* const kCrashAt0And32 = "c...............|................|c...............|................";
 const char* const kCrashEveryBar = "c...............|c...............|c...............|c...............";
 const char* const kRiserInBar4 = "................|................|................|r...............";
-// A snare roll through the last bar, for the builds.
+// A short fill at the end of a section, and a snare roll through the last bar for the builds.
+const char* const kSnareFill = "....x.......x...|....x.......x...|....x.......x...|....x...o.x.xxox";
 const char* const kSnareBuild = "....x.......x...|....x.......x...|....x.......x...|o.o.o.o.oooxxxxx";
 
 // Melodies, key of A minor. Theme A carries the credits and the greetings; B answers it.
@@ -110,7 +111,7 @@ const OrderScore kScore[18] = {
      .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .melody = kThemeA, .fx = kCrashAt0},
     {// 4: credits; the theme again, climbing at its end
-     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .chords = "Am F C G", .kick = kFour, .snare = kSnareFill, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .bells = kArpEighths, .melody = kThemeAUp, .fx = kCrashAt0, .bellsVolume = 18},
     {// 5: credits, changing again at row 32; the answer
      .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
@@ -124,7 +125,7 @@ const OrderScore kScore[18] = {
      .melody = "A5:14 -:2 | D5:4 G5:4 B5:8 | B5:4 G5:4 E5:6 D5:2 | C5:4 E5:4 A5:8", .fx = kCrashAt0,
      .padVolume = 34},
     {// 7: elliptic tube; a call-and-answer line over the arpeggio
-     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassOffbeat,
+     .chords = "Am F C G", .kick = kFour, .snare = kSnareFill, .hats = kHatsDrive, .bass = kBassOffbeat,
      .pad = kPadBars, .bells = kArpUp,
      .melody = "E5:2 -:2 E5:2 A5:2 -:2 G5:2 E5:4 | F5:2 -:2 F5:2 A5:2 -:2 G5:2 F5:4 |"
                "E5:2 -:2 E5:2 G5:2 -:2 F5:2 E5:4 | D5:2 -:2 D5:2 G5:2 -:2 B5:2 D6:4",
@@ -135,7 +136,7 @@ const OrderScore kScore[18] = {
      .melody = "A5:4 G5:4 F5:4 E5:4 | D5:4 E5:4 G5:8 | B5:4 A5:4 G5:4 E5:4 | A5:12 -:4",
      .fx = kCrashAt0And32, .bellsVolume = 20},
     {// 9: fettu; jumps at rows 0 and 32, turning to E for the calm part
-     .chords = "F G Em E", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassPulse,
+     .chords = "F G Em E", .kick = kFour, .snare = kSnareFill, .hats = kHatsDrive, .bass = kBassPulse,
      .pad = kPadBars, .bells = kArpEighths,
      .melody = "A5:2 C6:2 A5:2 G5:2 F5:4 E5:4 | D5:2 G5:2 B5:2 D6:2 B5:4 G5:4 |"
                "E6:4 D6:4 B5:4 G5:4 | B5:4 G#5:4 E5:8",
@@ -151,7 +152,7 @@ const OrderScore kScore[18] = {
                "F5:2 A5:2 C6:4 F6:4 E6:2 C6:2 | B5:4 G#5:4 E5:4 B4:2 -:2",
      .fx = "c...............|................|c...............|r...............", .bellsVolume = 18},
     {// 12: stella with greetings; the main theme returns
-     .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
+     .chords = "Am F C G", .kick = kFour, .snare = kSnareFill, .hats = kHatsDrive, .bass = kBassDrive,
      .pad = kPadBars, .bells = kArpUp, .melody = kThemeAUp, .fx = kCrashAt0And32, .bellsVolume = 18},
     {// 13: greetings; the answer, rising into the tunnel
      .chords = "Am F C G", .kick = kFour, .snare = kBackbeat, .hats = kHatsDrive, .bass = kBassDrive,
@@ -171,8 +172,8 @@ const OrderScore kScore[18] = {
      .chords = "Am F C G", .pad = kPadBars, .bells = kArpSlow, .padVolume = 24, .bellsVolume = 24},
     {// 17: title picture; the theme's first hint on the bells, a riser into the beat
      .chords = "Am F C G", .hats = "................|................|................|o...o...o.o.oooo",
-     .pad = kPadBars, .melody = kTitleTheme, .melodyInstrument = insBells, .fx = kRiserInBar4,
-     .padVolume = 24, .melodyVolume = 30},
+     .bass = "................|................|r...............|r...............", .pad = kPadBars, .melody = kTitleTheme, .melodyInstrument = insBells, .fx = kRiserInBar4,
+     .bassVolume = 24, .padVolume = 24, .melodyVolume = 30},
 };
 
 // The music fades out over these rows of the last scene's order, as its picture does.
@@ -201,14 +202,19 @@ const SyncMark kSyncMarks[] = {
     throw std::runtime_error("demo.s3m score, order " + std::to_string(order) + ": " + what);
 }
 
-// A step string expanded to 64 characters ('.' for nothing).
-std::string steps(int order, const char* text) {
+// A step string expanded to 64 characters ('.' for nothing); `allowed` lists its track's symbols.
+std::string steps(int order, const char* track, const char* text, const std::string& allowed) {
     std::string s;
-    for (const char* p = text; *p; ++p)
-        if (*p != ' ' && *p != '|') s.push_back(*p);
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ' || *p == '|') continue;
+        if (*p != '.' && allowed.find(*p) == std::string::npos)
+            scoreError(order, std::string("the ") + track + " track has an unknown step '" + *p + "'");
+        s.push_back(*p);
+    }
     if (s.empty()) return std::string(kS3mRows, '.');
     if (s.size() == kRowsPerBar) return s + s + s + s;
-    if (s.size() != kS3mRows) scoreError(order, "a step string of " + std::to_string(s.size()) + " steps");
+    if (s.size() != kS3mRows)
+        scoreError(order, std::string("the ") + track + " track has " + std::to_string(s.size()) + " steps");
     return s;
 }
 
@@ -321,9 +327,13 @@ S3mPattern buildPattern(int order, const OrderScore& score, const std::vector<S3
     const std::vector<Chord> chords = parseChords(order, score.chords);
     const auto defaultVolume = [&](uint8_t instrument) { return samples[instrument - 1u].volume; };
 
-    const std::string kick = steps(order, score.kick), snare = steps(order, score.snare),
-                      hats = steps(order, score.hats), bass = steps(order, score.bass),
-                      pad = steps(order, score.pad), bells = steps(order, score.bells), fx = steps(order, score.fx);
+    const std::string kick = steps(order, "kick", score.kick, "xo");
+    const std::string snare = steps(order, "snare", score.snare, "xo");
+    const std::string hats = steps(order, "hats", score.hats, "xoO");
+    const std::string bass = steps(order, "bass", score.bass, "rRf-");
+    const std::string pad = steps(order, "pad", score.pad, "h-");
+    const std::string bells = steps(order, "bells", score.bells, "1358-");
+    const std::string fx = steps(order, "fx", score.fx, "cr");
     for (int row = 0; row < kS3mRows; ++row) {
         const Chord& chord = chords[static_cast<size_t>(row / kRowsPerBar)];
         const size_t r = static_cast<size_t>(row);
@@ -334,7 +344,7 @@ S3mPattern buildPattern(int order, const OrderScore& score, const std::vector<S3
         if (hats[r] == 'x' || hats[r] == 'o')
             put(p, row, chHats, order, kC4, insClosedHat, scaled(defaultVolume(insClosedHat), hats[r] == 'o' ? 0.6 : 1.0));
         if (hats[r] == 'O') put(p, row, chHats, order, kC4, insOpenHat, defaultVolume(insOpenHat));
-        const int bassRoot = chordTone(chord, '1', 3 * 12 + 4);  // E-3 .. D#4 ... played two octaves down
+        const int bassRoot = chordTone(chord, '1', 3 * 12 + 4);  // E-3 .. D#4; 'r' plays it an octave down
         if (bass[r] == 'r') put(p, row, chBass, order, bassRoot - 12, insBass, score.bassVolume);
         if (bass[r] == 'R') put(p, row, chBass, order, bassRoot, insBass, score.bassVolume);
         if (bass[r] == 'f') put(p, row, chBass, order, bassRoot - 5, insBass, score.bassVolume);

@@ -239,8 +239,8 @@ S3mSample makePad() {
 }
 
 S3mSample makeLead() {
-    // Two pulse-like voices a quarter of a cycle per loop apart, with a bright pluck at the start.
-    const int loop = kPeriod * 64;
+    // Two pulse-like voices, 128 and 129 periods to the loop, with a bright pluck at the start.
+    const int loop = kPeriod * 128;
     const int attack = kPeriod * 16;
     const int n = attack + loop;
     std::vector<double> w(static_cast<size_t>(n));
@@ -250,7 +250,7 @@ S3mSample makeLead() {
         double v = 0;
         for (int h = 1; h <= 15; ++h) {
             const double weight = (h % 2 == 1 ? 1.0 : 0.35 + 0.4 * pluck) / (h * (1.0 + 0.02 * h * h));
-            v += weight * (sineCycles(x * 64.0 * h) + 0.7 * sineCycles(x * 65.0 * h + 0.25));
+            v += weight * (sineCycles(x * 128.0 * h) + 0.7 * sineCycles(x * 129.0 * h + 0.25));
         }
         w[static_cast<size_t>(i)] = std::tanh(0.8 * v) * std::min(1.0, static_cast<double>(i) / 32.0);
     }
