@@ -68,11 +68,13 @@ Outcome runScreen(const std::vector<std::string>& keys, bool terminal) {
         }
     }
     int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-        if (terminal) drain(master, 0.02);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        if (terminal) drain(master, 0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (waitpid(pid, &status, WNOHANG) == 0) {
+    if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the screen did not end";

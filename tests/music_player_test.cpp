@@ -372,6 +372,15 @@ TEST(MusicTimer, TicksSeventyTimesASecondUntilClosed) {
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     // A wide tolerance: this runs on loaded machines too.
     EXPECT_NEAR(ticks, elapsed * 70, 14);
+    // The viewer's pause holds the ticks; after the release they come again.
+    musicSetPaused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint32_t paused = tickCounter.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(tickCounter.load(), paused);
+    musicSetPaused(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NEAR(tickCounter.load() - paused, 14, 5);
     musicClose();
     uint32_t closed = tickCounter.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -24,6 +24,7 @@ struct ScriptedState {
     void (*timerCallback)() = nullptr;
     std::thread timerThread;
     std::atomic<bool> timerRunning{false};
+    std::atomic<bool> timerPaused{false};
 };
 
 ScriptedState& state() {
@@ -36,6 +37,7 @@ bool scripted() { return state().source == MusicSource::scripted; }
 void stopTimer() {
     ScriptedState& s = state();
     if (s.timerRunning.exchange(false) && s.timerThread.joinable()) s.timerThread.join();
+    s.timerPaused = false;
     setVirtualTimerCallback(nullptr);
 }
 
@@ -76,11 +78,20 @@ int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {
         const int64_t rate = rateMilliHertz;
         const int64_t nanosPerThousandSeconds = 1000000000000;
         auto start = Clock::now();
-        for (int64_t n = 1; state().timerRunning.load(); ++n) {
+        int64_t n = 0;
+        while (state().timerRunning.load()) {
+            if (state().timerPaused.load()) {
+                // Paused: no ticks; the count starts afresh from the release.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                start = Clock::now();
+                n = 0;
+                continue;
+            }
+            ++n;
             // Absolute deadlines from the start, exact to the nanosecond: no drift.
             int64_t nanos = n / rate * nanosPerThousandSeconds + n % rate * nanosPerThousandSeconds / rate;
             std::this_thread::sleep_until(start + std::chrono::nanoseconds(nanos));
-            if (!state().timerRunning.load()) break;
+            if (!state().timerRunning.load() || state().timerPaused.load()) continue;
             callback();
         }
     });
@@ -131,5 +142,12 @@ void musicClose() {
     stopTimer();
     if (!scripted()) playerClose();
 }
+
+void musicSetPaused(bool paused) {
+    state().timerPaused = paused;
+    playerSetPaused(paused);
+}
+
+void musicSetMuted(bool muted) { playerSetMuted(muted); }
 
 const std::vector<int16_t>& lastRenderedAudio() { return playerLastRenderedAudio(); }

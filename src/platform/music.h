@@ -28,6 +28,11 @@ void pollMusicStatus(int playHandle, MusicStatus& status);
 void musicStop(int playHandle);
 void musicFreeModule(int moduleHandle);
 void musicClose();
+// The viewer's pause (window runs): the module, its output and the timer stand still until it
+// is released; the next timer tick comes one period after the release.
+void musicSetPaused(bool paused);
+// The viewer's mute: the device plays silence while the module goes on as before.
+void musicSetMuted(bool muted);
 // Headless: the audio rendered by the last pollMusicStatus (1/70 s, interleaved 16-bit stereo at
 // 48000 Hz; silence when nothing plays).
 const std::vector<int16_t>& lastRenderedAudio();

@@ -103,6 +103,8 @@ struct PlayerState {
     int32_t deviceBufferFrames = 0;
     std::vector<std::unique_ptr<LoadedModule>> modules;  // module handle = index + 1
     int activeModule = 0;                                // 0: nothing plays
+    bool paused = false;  // the viewer's pause: the device plays silence, nothing advances
+    bool muted = false;   // the viewer's mute: the module advances, the device plays silence
     int playHandle = 0;
     int lastPlayHandle = 0;
     // Device output: where the last callback ended, to estimate the frame being heard.
@@ -142,13 +144,14 @@ void audioCallback(void*, Uint8* stream, int length) {
     std::lock_guard<std::mutex> guard(s.lock);
     int32_t frames = length / 4;
     ModuleRenderer* r = activeRenderer(s);
-    if (r == nullptr) {
+    if (r == nullptr || s.paused) {
         std::memset(stream, 0, static_cast<size_t>(length));
         return;
     }
     renderFrames(*r, reinterpret_cast<int16_t*>(stream), frames);
     s.callbackEndFrame = r->framesRendered;
     s.callbackTime = std::chrono::steady_clock::now();
+    if (s.muted) std::memset(stream, 0, static_cast<size_t>(length));
 }
 
 // Frames per device buffer: about 10 ms, a power of two as SDL prefers.
@@ -158,13 +161,14 @@ Uint16 bufferFramesFor(int32_t rate) {
     return frames;
 }
 
-SDL_AudioDeviceID openDevice(const SoundSetup& setup, int32_t& bufferFrames, bool withCallback) {
+// Opens the device paused; the callback renders the playing module.
+SDL_AudioDeviceID openDevice(const SoundSetup& setup, int32_t& bufferFrames) {
     SDL_AudioSpec want{};
     want.freq = setup.sampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = bufferFramesFor(setup.sampleRate);
-    want.callback = withCallback ? audioCallback : nullptr;
+    want.callback = audioCallback;
     SDL_AudioSpec have{};
     const char* name = setup.deviceName.empty() ? nullptr : setup.deviceName.c_str();
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
@@ -279,18 +283,23 @@ int playerStartup() {
     return 1;
 }
 
+namespace {
+
+void closeDevice(PlayerState& s) {
+    if (s.device) SDL_CloseAudioDevice(s.device);  // joins the audio thread: never under the lock
+    s.device = 0;
+}
+
+}  // namespace
+
 int playerDetectDevice() {
     PlayerState& s = state();
+    closeDevice(s);
     SoundSetup setup;
     setup.sampleRate = s.setup.sampleRate;
-    if (headless() || !s.sdlAudio) {
-        setup.silent = true;
-    } else {
-        int32_t frames = 0;
-        SDL_AudioDeviceID device = openDevice(setup, frames, false);
-        if (device == 0) setup.silent = true;  // no card answers: the silent device
-        else SDL_CloseAudioDevice(device);
-    }
+    // The device found is kept open (paused) for musicInit, so it is opened only once.
+    if (!headless() && s.sdlAudio) s.device = openDevice(setup, s.deviceBufferFrames);
+    setup.silent = s.device == 0;  // no card answers: the silent device
     s.setup = setup;
     return 1;
 }
@@ -309,6 +318,7 @@ int playerConfigure() {
     int result = runSoundSetupScreen(devices, setup);
     if (result < 0) return playerDetectDevice();
     if (result == 0) return 0;
+    closeDevice(s);  // musicInit opens the chosen one
     s.setup = setup;
     return 1;
 }
@@ -321,10 +331,11 @@ int playerInit() {
         return 1;
     }
     if (s.setup.silent || !s.sdlAudio) {
+        closeDevice(s);
         s.setup.silent = true;
         return 1;
     }
-    s.device = openDevice(s.setup, s.deviceBufferFrames, true);
+    if (s.device == 0) s.device = openDevice(s.setup, s.deviceBufferFrames);
     if (s.device == 0) {
         std::fprintf(stderr, "seventy: the sound device \"%s\" cannot be opened (%s); playing without sound\n",
                      s.setup.deviceName.empty() ? "default" : s.setup.deviceName.c_str(), SDL_GetError());
@@ -449,8 +460,7 @@ void playerFreeModule(int moduleHandle) {
 
 void playerClose() {
     PlayerState& s = state();
-    if (s.device) SDL_CloseAudioDevice(s.device);  // joins the audio thread; not under the lock
-    s.device = 0;
+    closeDevice(s);
     std::lock_guard<std::mutex> guard(s.lock);
     stopPlayback(s);
     for (std::unique_ptr<LoadedModule>& m : s.modules)
@@ -458,7 +468,21 @@ void playerClose() {
     s.modules.clear();
     if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.sdlAudio = false;
+    s.paused = s.muted = false;
     s.lastAudio.clear();
+}
+
+void playerSetPaused(bool paused) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    // The silent device follows machineTime, which the viewer's pause holds still as well.
+    s.paused = paused;
+}
+
+void playerSetMuted(bool muted) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.muted = muted;
 }
 
 const std::vector<int16_t>& playerLastRenderedAudio() { return state().lastAudio; }

@@ -61,6 +61,8 @@ void playerPollStatus(int playHandle, MusicStatus& status);
 void playerStop(int playHandle);
 void playerFreeModule(int moduleHandle);
 void playerClose();
+void playerSetPaused(bool paused);
+void playerSetMuted(bool muted);
 const std::vector<int16_t>& playerLastRenderedAudio();
 // The output the player uses (after detection, configuration or musicInit's fallback).
 SoundSetup playerSoundSetup();
