@@ -87,12 +87,25 @@ void prepareFettuScene(Show& show) {
     object.viewHeight = 200;
     object.aspect = 27307;
     Viewpoint& view = object.viewpoints[0];
-    view.viewDistance = truncToInt32(static_cast<long double>(view.viewDistance) / 2.6);
+    view.viewDistance = truncToInt32(static_cast<double>(view.viewDistance) / 2.6);
     show.fettu.jumpRoll = 513;
     show.fettu.jumpHeading = 153;
     show.fettu.jumpPitch = 351;
 
     loadRawTexture(show.dataDir, "dati\\textfet.raw", scratch, m.fettuTexture);
+}
+
+void drawFettuFrame(Show& show, uint32_t t) {
+    MemoryBlocks& m = show.memory;
+    Object3D& object = show.fettuObject;
+    Rgb565* frame = m.hiColorFrame();
+    std::memset(frame, 0, framePixels * sizeof(Rgb565));
+    std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
+    for (SubObject& mesh : object.meshes)
+        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
+    renderObject(object, frame, m.depthBuffer, m.sineTable);
+    drawRitualEmblem(frame, m.ritualEmblem);
+    drawBlobs(frame, m.blobImage, t, show.status.row, show.status.position, m.sineTable);
 }
 
 bool runFettuScene(Show& show) {
@@ -103,15 +116,8 @@ bool runFettuScene(Show& show) {
     tickCounter.store(0);
     jumps.jumpLatch = 0;
     while (static_cast<uint32_t>(show.status.position) <= 9) {
-        Rgb565* frame = m.hiColorFrame();
-        std::memset(frame, 0, framePixels * sizeof(Rgb565));
-        std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
-        for (SubObject& mesh : object.meshes)
-            if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-        renderObject(object, frame, m.depthBuffer, m.sineTable);
-        drawRitualEmblem(frame, m.ritualEmblem);
-        drawBlobs(frame, m.blobImage, tickCounter.load(), show.status.row, show.status.position, m.sineTable);
-        presentHiColorFrame(frame, show.eightBitOnly);
+        drawFettuFrame(show, tickCounter.load());
+        presentHiColorFrame(m.hiColorFrame(), show.eightBitOnly);
         pollShowStatus(show);
         updateJumps(jumps, show.status.row, true);
         auto t = static_cast<int32_t>(tickCounter.load());

@@ -59,7 +59,7 @@ void prepareScenaScene(Show& show) {
     Viewpoint& view = object.viewpoints[0];
     view.heading = 0;
     view.pitch = 0;
-    view.viewDistance = truncToInt32(static_cast<long double>(view.viewDistance) / 1.3);
+    view.viewDistance = truncToInt32(static_cast<double>(view.viewDistance) / 1.3);
 
     loadRawTexture(show.dataDir, "dati\\sctext1.raw", m.scratchBuffer, m.scenaTextures[0]);
     loadRawTexture(show.dataDir, "dati\\sctext2.raw", m.scratchBuffer, m.scenaTextures[1]);
@@ -77,6 +77,21 @@ void prepareScenaScene(Show& show) {
     }
 }
 
+void drawScenaFrame(Show& show, uint32_t t) {
+    MemoryBlocks& m = show.memory;
+    Object3D& object = show.scenaObject;
+    const int32_t* sine = m.sineTable;
+    Rgb565* frame = m.hiColorFrame();
+    std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
+    std::memset(frame, 0, framePixels * sizeof(Rgb565));
+    for (SubObject& mesh : object.meshes)
+        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
+    // Sub-object 3 starts from its loaded place every frame, so the sway never accumulates.
+    translateSubObject(object.meshes[3], sine[(2 * t) & 1023] >> 6, sine[(5 * t + 192) & 1023] >> 6, 0);
+    renderObject(object, frame, m.depthBuffer, sine);
+    drawRitualEmblem(frame, m.ritualEmblem);
+}
+
 bool runScenaScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.scenaObject;
@@ -86,20 +101,12 @@ bool runScenaScene(Show& show) {
     tickCounter.store(0);
     jumps.jumpLatch = 0;
     while (static_cast<uint32_t>(show.status.position) <= 11) {
-        Rgb565* frame = m.hiColorFrame();
-        std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
-        std::memset(frame, 0, framePixels * sizeof(Rgb565));
-        for (SubObject& mesh : object.meshes)
-            if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-        uint32_t t = tickCounter.load();
-        translateSubObject(object.meshes[3], sine[(2 * t) & 1023] >> 6, sine[(5 * t + 192) & 1023] >> 6, 0);
-        renderObject(object, frame, m.depthBuffer, sine);
-        drawRitualEmblem(frame, m.ritualEmblem);
-        presentHiColorFrame(frame, show.eightBitOnly);
+        drawScenaFrame(show, tickCounter.load());
+        presentHiColorFrame(m.hiColorFrame(), show.eightBitOnly);
 
         bool pastTen = show.status.position > 10;
         updateJumps(jumps, show.status.row, pastTen);
-        t = tickCounter.load();
+        uint32_t t = tickCounter.load();
         auto ti = static_cast<int32_t>(t);
         Viewpoint& view = object.viewpoints[0];
         view.heading = wrapAdd(wrapAdd((3 * sine[(2 * t) & 1023]) >> 8, jumps.jumpHeading), ti);

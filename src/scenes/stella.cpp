@@ -69,8 +69,12 @@ uint32_t greetsDepthLimitFor(int32_t extent, int32_t baseDistance) {
     return static_cast<uint32_t>(limit);
 }
 
-int32_t greetsFrameIndex(int32_t syncInfo, int32_t position) {
-    return wrapAdd(syncInfo, wrapMul(4, wrapAdd(position, -12)));
+bool selectGreetings(int32_t syncInfo, int32_t position, int32_t& greetsOffset) {
+    int32_t k = wrapAdd(syncInfo, wrapMul(4, wrapAdd(position, -12)));
+    if (k == -1) return syncInfo != -1;
+    if (k < 0 || k >= greetsFrameCount) return false;
+    greetsOffset = k * greetsFrameBytes;
+    return syncInfo != -1;
 }
 
 void drawGreetings(uint8_t* frame, const uint32_t* depthBuffer, const uint8_t* greets, int32_t centerX,
@@ -121,6 +125,33 @@ void prepareStellaScene(Show& show) {
     buildNoiseTexture(m.stellaTexture, 3.2, 3.7, 2, 0.4f, TexelRule::stellaBand);
 }
 
+void drawStellaFrame(Show& show, uint32_t t) {
+    MemoryBlocks& m = show.memory;
+    Object3D& object = show.stellaObject;
+    StellaScene& s = show.stella;
+    const MusicStatus& status = show.status;
+    const uint8_t* picture = m.maidTurned;
+    object.screenCenterX = 80;
+    object.screenCenterY = 150;
+    if (status.position == 12) {
+        picture = m.maidPicture;
+        object.screenCenterX = 240;
+        object.screenCenterY = 50;
+    }
+    bool greetingsShown = selectGreetings(status.syncInfo, status.position, s.greetsOffset);
+
+    uint8_t* frame = m.indexedFrame();
+    std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
+    std::memcpy(frame, picture, framePixels);
+    paintRays(frame, m.rayAngleTable, t);
+    for (SubObject& mesh : object.meshes)
+        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
+    renderObject(object, frame, m.depthBuffer, m.sineTable);
+    if (greetingsShown)
+        drawGreetings(frame, m.depthBuffer, m.greetsFrames + s.greetsOffset, object.screenCenterX,
+                      object.screenCenterY, s.greetsDepthLimit);
+}
+
 bool runStellaScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.stellaObject;
@@ -137,33 +168,8 @@ bool runStellaScene(Show& show) {
         view.pitch = wrapMul(2, t);
         view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
         pollShowStatus(show);
-        const MusicStatus& status = show.status;
-        const uint8_t* picture = m.maidTurned;
-        object.screenCenterX = 80;
-        object.screenCenterY = 150;
-        if (status.position == 12) {
-            picture = m.maidPicture;
-            object.screenCenterX = 240;
-            object.screenCenterY = 50;
-        }
-        bool greetingsShown = status.syncInfo != -1;
-        int32_t k = greetsFrameIndex(status.syncInfo, status.position);
-        if (k >= 0 && k < greetsFrameCount)
-            s.greetsOffset = k * greetsFrameBytes;
-        else if (k != -1)
-            greetingsShown = false;  // an index past the eight frames: no greetings this frame
-
-        uint8_t* frame = m.indexedFrame();
-        std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
-        std::memcpy(frame, picture, framePixels);
-        paintRays(frame, m.rayAngleTable, static_cast<uint32_t>(t));
-        for (SubObject& mesh : object.meshes)
-            if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-        renderObject(object, frame, m.depthBuffer, m.sineTable);
-        if (greetingsShown)
-            drawGreetings(frame, m.depthBuffer, m.greetsFrames + s.greetsOffset, object.screenCenterX,
-                          object.screenCenterY, s.greetsDepthLimit);
-        presentIndexedFrame(frame);
+        drawStellaFrame(show, static_cast<uint32_t>(t));
+        presentIndexedFrame(m.indexedFrame());
         if (escapePressed()) return true;
     }
     return false;

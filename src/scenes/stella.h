@@ -12,10 +12,17 @@ void paintRays(uint8_t* frame, const uint8_t* rayAngleTable, uint32_t t);
 // least that far. A distance of 150 or less puts that point at or behind the eye, so every
 // surface lies farther and the limit is the largest value (the greetings cover the object).
 uint32_t greetsDepthLimitFor(int32_t extent, int32_t baseDistance);
-// The greetings frame index for the sync value and position: -1 keeps the previous frame, and
-// any other value outside 0..7 hides the greetings for that frame.
-int32_t greetsFrameIndex(int32_t syncInfo, int32_t position);
+// Chooses the greetings frame for the sync value and position: the index syncInfo + 4 (position
+// - 12) sets greetsOffset unless it is -1 (the previous frame stays). Returns whether greetings
+// are drawn this frame: not while syncInfo is -1, and not for an index outside 0..7 (whose
+// bytes would lie past the eight frames; greetsOffset is then left as it was).
+bool selectGreetings(int32_t syncInfo, int32_t position, int32_t& greetsOffset);
 // Stamps the 120x30 greetings frame centred on (centerX, centerY) where the depth buffer holds
 // at most `limit` (unsigned); index 255 is transparent.
 void drawGreetings(uint8_t* frame, const uint32_t* depthBuffer, const uint8_t* greetsFrame, int32_t centerX,
                    int32_t centerY, uint32_t limit);
+
+struct Show;
+// One frame without its presentation, from the last poll: the picture and centre of the
+// position, the rays for tick t, the object and the greetings.
+void drawStellaFrame(Show& show, uint32_t t);

@@ -155,6 +155,15 @@ void prepareTunnelScene(Show& show) {
     initBubbles(m.bubbles);
 }
 
+void drawTunnelFrame(Show& show, uint32_t t) {
+    MemoryBlocks& m = show.memory;
+    uint8_t* frame = m.indexedFrame();
+    std::memcpy(frame, m.tunnelPicture, framePixels);
+    moveBubbles(m.bubbles, t, m.sineTable);
+    drawBubbles(m.bubbles, m.bubbleSmall, m.bubbleLarge, frame);
+    fillTunnel(frame, m.tunnelTable, m.tunnelTexture, t, show.tunnel.textureShift, m.sineTable);
+}
+
 bool runTunnelScene(Show& show) {
     MemoryBlocks& m = show.memory;
     pollShowStatus(show);
@@ -165,12 +174,8 @@ bool runTunnelScene(Show& show) {
         fadeTunnelPalette(m.tunnelPalette, show.status.position, show.status.row);
         makeShownPalette(m.tunnelPalette, show.status.syncInfo, m.shownPalette);
         setPalette(m.shownPalette, 256);
-        uint8_t* frame = m.indexedFrame();
-        std::memcpy(frame, m.tunnelPicture, framePixels);
-        moveBubbles(m.bubbles, tickCounter.load(), m.sineTable);
-        drawBubbles(m.bubbles, m.bubbleSmall, m.bubbleLarge, frame);
-        fillTunnel(frame, m.tunnelTable, m.tunnelTexture, tickCounter.load(), show.tunnel.textureShift, m.sineTable);
-        presentIndexedFrame(frame);
+        drawTunnelFrame(show, tickCounter.load());
+        presentIndexedFrame(m.indexedFrame());
         show.tunnel.textureShift = static_cast<uint8_t>(2 * tickCounter.load());
         if (escapePressed()) return true;
     }

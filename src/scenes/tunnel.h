@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct Bubble;
+struct Show;
 
 constexpr int tunnelTableWidth = 500;
 constexpr int tunnelTableHeight = 300;
@@ -36,3 +37,5 @@ void drawBubbles(const Bubble* bubbles, const uint8_t* bubbleSmall, const uint8_
 // Textures every 255 pixel of the frame from the table and the noise texture.
 void fillTunnel(uint8_t* frame, const uint8_t* table, const uint8_t* texture, uint32_t t,
                 uint8_t textureShift, const int32_t* sineTable);
+// The frame without its palette and presentation: the picture, the bubbles and the tunnel for tick t.
+void drawTunnelFrame(Show& show, uint32_t t);
