@@ -63,6 +63,7 @@ void append(Mesh& a, const Mesh& b) {
 
 void transform(Mesh& m, const std::function<V3(V3)>& f) {
     for (V3& p : m.positions) p = f(p);
+    computeNormals(m);
 }
 
 void computeNormals(Mesh& m) {

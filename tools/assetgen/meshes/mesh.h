@@ -31,7 +31,7 @@ Mesh gridSurface(int cols, int rows, bool wrapS, bool wrapT, const std::function
 Mesh cubeSurface(int n, const std::function<V3(V3)>& f);
 // Adds b's vertices and faces to a.
 void append(Mesh& a, const Mesh& b);
-// Moves and scales every position.
+// Moves every position (a rotation, shift or uniform scale) and recomputes the normals.
 void transform(Mesh& m, const std::function<V3(V3)>& f);
 // Area-weighted vertex normals, averaged over vertices that share a position (seams, poles).
 void computeNormals(Mesh& m);

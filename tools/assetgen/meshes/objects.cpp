@@ -109,7 +109,7 @@ void writeScena(const std::string& dir) {
     }
     // Sub-object 3: a ring floating above the middle, free to sway.
     Mesh hover = torus(0.2, 0.07, 36, 12);
-    transform(hover, [](V3 p) { return rotateX(p, pi / 2.4) + V3{0, 0.05, 0.7}; });
+    transform(hover, [](V3 p) { return rotateX(p, pi / 2.4) + V3{0, 0.0, 0.98}; });
     meshes.push_back(hover);
     // Sub-object 4: an upright hoop resting on the two columns.
     Mesh hoop = closedTube([](double s) { return V3{0.55 * std::cos(s * 2 * pi), -0.25, 0.36 + 0.26 * std::sin(s * 2 * pi)}; },

@@ -17,11 +17,11 @@ struct Panel {
 };
 
 std::vector<uint8_t> panel(const Panel& p) {
-    Gray title = renderTextForScreen(p.title, Font::sansBold, 270, p.line[0] ? 58 : 78, true, 0.03f);
-    Gray letters = placeCentred(title, W, H, 160, p.line[0] ? 38 : 50);
+    Gray title = renderTextForScreen(p.title, Font::sansBold, 260, p.line[0] ? 50 : 78, true, 0.03f);
+    Gray letters = placeCentred(title, W, H, 160, p.line[0] ? 36 : 50);
     if (p.line[0]) {
         Gray sub = renderTextForScreen(p.line, Font::sans, 280, 18, true, 0.02f);
-        letters = unite(letters, placeCentred(sub, W, H, 160, 80));
+        letters = unite(letters, placeCentred(sub, W, H, 160, 82));
     }
     // A faint halo round the letters keeps them readable over bright floor patches.
     Gray halo = blur(dilate(letters, 2), 4);

@@ -42,7 +42,7 @@ void writeLick(const std::string& dir) {
     Gray windows(W, H);
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 3; ++i)
-            windows = unite(windows, discMask(W, H, 75.0f + 85.0f * static_cast<float>(i), 68.0f + 63.0f * static_cast<float>(j), 26.0f));
+            windows = unite(windows, discMask(W, H, 75.0f + 85.0f * static_cast<float>(i), 69.0f + 62.0f * static_cast<float>(j), 28.0f, 1.2f));
     dropShadow(img, dilate(windows, 6), 3, 3, 4, 0.6f);
     bevelRim(img, windows, 6, rgb8(200, 160, 80), 1.2f);
     caption(img, "seventy", Font::sansBold, 90, 20, 262, 186, rgb8(255, 236, 200));
@@ -68,7 +68,7 @@ void writeShot(const std::string& dir) {
     bevelRim(img, windows, 4, rgb8(150, 160, 180), 1.4f);
     Gray rivets(W, H);
     for (float x : {14.0f, 306.0f})
-        for (float y : {14.0f, 60.0f, 140.0f, 186.0f}) rivets = unite(rivets, discMask(W, H, x, y, 4));
+        for (float y : {14.0f, 60.0f, 140.0f, 186.0f}) rivets = unite(rivets, discMask(W, H, x, y, 4, 1.2f));
     Gray lit = emboss(blur(rivets, 2), 3.0f);
     for (size_t i = 0; i < img.pixels.size(); ++i)
         img.pixels[i] = img.pixels[i] * (1.0f + lit.values[i] * rivets.values[i]);
@@ -88,12 +88,13 @@ void writeBite(const std::string& dir) {
             Colour c = mix(rgb8(10, 22, 60), rgb8(30, 70, 140), n);
             img.at(x, y) = c + rgb8(150, 200, 255) * (v * 0.6f);
         }
-    Gray windows = discMask(W, H, 160, 100, 62);
-    windows = subtract(windows, discMask(W, H, 214, 58, 22));
-    windows = subtract(windows, discMask(W, H, 226, 86, 18));
-    windows = unite(windows, discMask(W, H, 58, 70, 14));
-    windows = unite(windows, discMask(W, H, 84, 142, 9));
-    windows = unite(windows, discMask(W, H, 262, 140, 12));
+    constexpr float sq = 1.2f;  // round on the screen
+    Gray windows = discMask(W, H, 160, 100, 76, sq);
+    windows = subtract(windows, discMask(W, H, 226, 62, 26, sq));
+    windows = subtract(windows, discMask(W, H, 240, 98, 20, sq));
+    windows = unite(windows, discMask(W, H, 56, 64, 17, sq));
+    windows = unite(windows, discMask(W, H, 72, 140, 11, sq));
+    windows = unite(windows, discMask(W, H, 268, 146, 14, sq));
     dropShadow(img, dilate(windows, 5), 3, 3, 5, 0.6f);
     bevelRim(img, windows, 5, rgb8(120, 170, 230), 1.3f);
     caption(img, "seventy", Font::serifBold, 90, 20, 56, 186, rgb8(200, 225, 255));
@@ -119,8 +120,10 @@ void writeTitleWindows(const std::string& dir) {
             float line = std::max(smoothstep(0.06f, 0.0f, lx), smoothstep(0.08f, 0.0f, lz));
             img.at(x, y) = img.at(x, y) + rgb8(255, 60, 200) * (line * clamp01(1.2f - depth * 0.25f));
         }
-    Gray text = renderTextForScreen("seventy", Font::sansBold, 270, 120, true, 0.02f);
-    Gray windows = placeCentred(text, W, H, 160, 96);
+    // Tall letters, stretched upwards, so that the name covers enough of the cube's path.
+    Gray text = renderTextFitting("seventy", Font::sansBold, 4 * 292, 4 * 400, 4);
+    text = resize(text, 296, 112);
+    Gray windows = placeCentred(text, W, H, 160, 100);
     addGlow(img, windows, 8, rgb8(255, 80, 200), 0.9f);
     dropShadow(img, dilate(windows, 4), 3, 3, 4, 0.7f);
     bevelRim(img, windows, 4, rgb8(255, 200, 90), 1.3f);

@@ -23,11 +23,13 @@ Image verticalGradient(int w, int h, const std::vector<GradientStop>& stops) {
     return img;
 }
 
-Gray discMask(int w, int h, float cx, float cy, float r) {
+Gray discMask(int w, int h, float cx, float cy, float r, float yScale) {
     Gray m(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+            float dx = static_cast<float>(x) + 0.5f - cx, dy = (static_cast<float>(y) + 0.5f - cy) * yScale;
+            // Distance in column units, measured along the ellipse's normal approximately.
+            float d = std::hypot(dx, dy);
             m.at(x, y) = clamp01(r - d + 0.5f);
         }
     return m;
@@ -198,7 +200,8 @@ Colour shade(const TraceScene& s, Ray ray, int depth) {
     Colour c = base * (diffuse * 0.85f) + base * ambient + s.sunColour * (spec * 1.2f);
     if (depth < 3 && reflect > 0) {
         float fresnel = reflect + (1 - reflect) * std::pow(1.0f - std::abs(rdot), 5.0f) * 0.6f;
-        c = mix(c, shade(s, refl, depth + 1), clamp01(fresnel));
+        // Metal tints what it reflects with its own colour.
+        c = mix(c, shade(s, refl, depth + 1) * (floorHit ? Colour{1, 1, 1} : base), clamp01(fresnel));
     }
     if (floorHit) {
         // The floor fades into the horizon haze.

@@ -13,8 +13,9 @@ struct GradientStop {
 Colour gradientAt(const std::vector<GradientStop>& stops, float t);
 Image verticalGradient(int w, int h, const std::vector<GradientStop>& stops);
 
-// Anti-aliased shapes as coverage masks.
-Gray discMask(int w, int h, float cx, float cy, float r);
+// Anti-aliased shapes as coverage masks. A disc's rows are `yScale` times taller than its
+// columns are wide (1.2 makes it round on the screen for a 320 x 200 picture).
+Gray discMask(int w, int h, float cx, float cy, float r, float yScale = 1.0f);
 Gray roundedRectMask(int w, int h, float x0, float y0, float x1, float y1, float radius);
 // Union (max) and difference (a minus b) of masks.
 Gray unite(const Gray& a, const Gray& b);

@@ -31,7 +31,9 @@ std::vector<uint8_t> pawSprite() {
                 }
                 float dome = std::sqrt(1.0f - d2);
                 float light = clamp01(0.35f + 0.65f * (dome * 0.7f - dx * 0.25f - dy * 0.35f));
-                int idx = 30 + static_cast<int>(light * 97.0f);
+                // Shade on the dark red ramp (20..95), the lit top on the orange one (100..127).
+                int idx = light < 0.75f ? 20 + static_cast<int>(light / 0.75f * 75.0f)
+                                        : 100 + static_cast<int>((light - 0.75f) / 0.25f * 27.0f);
                 if ((dx + 0.35f) * (dx + 0.35f) + (dy + 0.45f) * (dy + 0.45f) < 0.05f) idx = 255;
                 out[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(std::clamp(idx, 1, 255));
                 break;

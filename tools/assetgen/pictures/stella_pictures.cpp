@@ -26,63 +26,84 @@ Rgb6 lerp6(Rgb6 a, Rgb6 b, float t) {
     return {l(a.r, b.r), l(a.g, b.g), l(a.b, b.b)};
 }
 
-// The picture: layered mountain ridges under an open sky, a moon, a tower.
+// The picture: a ringed planet low on the right and a moon high on the left in open space.
+// Shown turned by 180 degrees too, so the space around both (240, 50) and (80, 150), where the
+// rays turn and the object sits, is backdrop in either orientation.
 struct Landscape {
     Image img{W, H};
     Gray sky{W, H};  // 1 where the backdrop (rays) shows
 };
 
+// A lit sphere in screen units (rows 1.2 times taller than columns are wide).
+struct Body {
+    float cx, cy, r;
+};
+
+float sphereCover(Body b, int x, int y, float& nx, float& ny, float& nz) {
+    float dx = (static_cast<float>(x) + 0.5f - b.cx) / b.r, dy = (static_cast<float>(y) + 0.5f - b.cy) * 1.2f / b.r;
+    float d2 = dx * dx + dy * dy;
+    nx = dx, ny = dy, nz = d2 < 1 ? std::sqrt(1 - d2) : 0.0f;
+    return clamp01((1.0f - std::sqrt(d2)) * b.r + 0.5f);
+}
+
 Landscape landscape() {
     Landscape l;
-    Colour haze = rgb8(120, 70, 140);
+    Gray solid(W, H);
+    const float lx = -0.55f, ly = -0.45f, lz = 0.7f;  // light from the upper left, towards the viewer
+    const Body planet{268.0f, 172.0f, 84.0f}, moon{54.0f, 38.0f, 24.0f};
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) l.img.at(x, y) = haze;
-    const struct {
-        float base, amp;
-        int period;
-        uint32_t seed;
-        Colour near, far;
-    } ridges[] = {
-        {112.0f, 26.0f, 3, 11, rgb8(96, 52, 120), rgb8(150, 90, 160)},
-        {132.0f, 22.0f, 5, 12, rgb8(60, 30, 90), rgb8(110, 60, 130)},
-        {156.0f, 18.0f, 7, 13, rgb8(30, 14, 50), rgb8(70, 36, 90)},
-        {176.0f, 12.0f, 9, 14, rgb8(10, 4, 20), rgb8(34, 16, 44)},
-    };
-    Gray land(W, H);
-    for (const auto& r : ridges)
         for (int x = 0; x < W; ++x) {
-            float fx = static_cast<float>(x) / W;
-            float top = r.base - r.amp * (tiledFbm(fx, 0.37f, r.period, 4, 0.5f, r.seed) - 0.3f) * 2.0f;
-            for (int y = 0; y < H; ++y) {
-                float cover = clamp01(static_cast<float>(y) + 0.5f - top);
-                if (cover <= 0) continue;
-                float depth = clamp01((static_cast<float>(y) - top) / 40.0f);
-                Colour c = mix(r.far, r.near, depth);
-                // A rim of evening light on each crest.
-                c = c + rgb8(255, 160, 110) * (0.5f * std::exp(-(static_cast<float>(y) - top) / 2.0f));
-                l.img.at(x, y) = mix(l.img.at(x, y), c, cover);
-                land.at(x, y) = std::max(land.at(x, y), cover);
+            Colour c;
+            float cover = 0, nx, ny, nz;
+            float pc = sphereCover(planet, x, y, nx, ny, nz);
+            if (pc > 0) {
+                float light = clamp01(nx * lx + ny * ly + nz * lz);
+                // Bands of the gas planet: latitude with a turbulent wobble.
+                float lat = ny + 0.08f * (tiledFbm(nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, 4, 4, 0.5f, 91) - 0.5f);
+                float band = 0.5f + 0.5f * std::sin(lat * 19.0f);
+                Colour base = gradientAt({{0.0f, rgb8(120, 50, 70)}, {0.5f, rgb8(220, 140, 90)}, {1.0f, rgb8(255, 220, 170)}}, band);
+                c = base * (0.08f + 0.95f * light) + rgb8(255, 240, 220) * (0.5f * std::pow(light, 12.0f));
+                // Atmosphere glow at the lit rim.
+                c = c + rgb8(255, 150, 120) * (0.45f * std::pow(1.0f - nz, 3.0f) * clamp01(light * 2 + 0.2f));
+                cover = pc;
             }
+            float mc = sphereCover(moon, x, y, nx, ny, nz);
+            if (mc > 0) {
+                float light = clamp01(nx * lx + ny * ly + nz * lz);
+                float crater = tiledCells(nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, 1.0f, 5, 92).nearest * 5.0f;
+                float n = tiledFbm(nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, 8, 3, 0.5f, 93);
+                Colour base = rgb8(200, 200, 215) * (0.7f + 0.3f * clamp01(crater) + 0.2f * n);
+                c = base * (0.05f + 0.95f * light);
+                cover = mc;
+            }
+            // The planet's ring: a thin tilted ellipse, in front of the planet's lower half.
+            float rx = (static_cast<float>(x) + 0.5f - planet.cx) / 150.0f, ry = (static_cast<float>(y) + 0.5f - planet.cy) * 1.2f / 150.0f;
+            float ux = rx * 0.94f + ry * 0.34f, uy = -rx * 0.34f + ry * 0.94f;
+            float e = std::hypot(ux, uy * 4.5f);
+            if (e > 0.72f && e < 0.98f) {
+                bool front = uy > 0 || pc <= 0;
+                if (front) {
+                    float gap = std::abs(e - 0.86f) < 0.02f ? 0.25f : 1.0f;
+                    float shadow = (pc > 0 && uy < 0) ? 0.3f : 1.0f;
+                    Colour ring = mix(rgb8(150, 120, 160), rgb8(240, 220, 200), 0.5f + 0.5f * std::sin(e * 60.0f)) * (gap * shadow);
+                    float rc = clamp01(std::min(e - 0.72f, 0.98f - e) * 150.0f) * (gap > 0.5f ? 1.0f : 0.6f);
+                    c = mix(cover > 0 ? c : ring, ring, rc);
+                    cover = std::max(cover, rc);
+                }
+            }
+            l.img.at(x, y) = c;
+            solid.at(x, y) = cover;
         }
-    // A slim tower on the left, in the nearest ridge's shadow colour.
-    Gray tower = roundedRectMask(W, H, 40, 60, 52, 200, 2);
-    tower = unite(tower, roundedRectMask(W, H, 34, 56, 58, 64, 2));
-    tower = unite(tower, discMask(W, H, 46, 52, 5));
-    for (size_t i = 0; i < tower.values.size(); ++i) {
-        int x = static_cast<int>(i % W);
-        Colour c = mix(rgb8(18, 8, 30), rgb8(200, 110, 90), x < 44 ? 0.25f : 0.0f);
-        l.img.pixels[i] = mix(l.img.pixels[i], c, tower.values[i]);
-        land.values[i] = std::max(land.values[i], tower.values[i]);
+    // A few stars (they are picture pixels, so rays pass round them).
+    Random rng(2024);
+    for (int k = 0; k < 70; ++k) {
+        int x = static_cast<int>(rng.range(0, W)), y = static_cast<int>(rng.range(0, H));
+        if (solid.at(x, y) > 0) continue;
+        float b = rng.range(0.4f, 1.0f);
+        l.img.at(x, y) = Colour{b, b, b * 1.1f};
+        solid.at(x, y) = 1.0f;
     }
-    Gray window = roundedRectMask(W, H, 44, 70, 48, 78, 1);
-    paintMask(l.img, window, 0, 0, rgb8(255, 220, 120));
-    // The moon, upper left.
-    Gray moon = subtract(discMask(W, H, 70, 30, 16), discMask(W, H, 78, 26, 14));
-    for (size_t i = 0; i < moon.values.size(); ++i) {
-        l.img.pixels[i] = mix(l.img.pixels[i], rgb8(255, 240, 210), moon.values[i]);
-        land.values[i] = std::max(land.values[i], moon.values[i]);
-    }
-    for (size_t i = 0; i < land.values.size(); ++i) l.sky.values[i] = 1.0f - land.values[i];
+    for (size_t i = 0; i < solid.values.size(); ++i) l.sky.values[i] = 1.0f - solid.values[i];
     return l;
 }
 
@@ -99,7 +120,7 @@ Palette6 greetsPalette(const Landscape& l) {
     for (int i = 0; i < 32; ++i)
         pal[static_cast<size_t>(textureRamp + i)] =
             i < 16 ? lerp6({24, 4, 2}, {60, 30, 4}, static_cast<float>(i) / 15.0f)
-                   : lerp6({60, 30, 4}, {63, 63, 44}, static_cast<float>(i - 16) / 15.0f);
+                   : lerp6({60, 30, 4}, {63, 63, 44}, static_cast<float>(i - 15) / 16.0f);
     for (int i = 0; i < letterColours; ++i)
         pal[static_cast<size_t>(letterRamp + i)] =
             lerp6({63, 63, 63}, {20, 50, 63}, static_cast<float>(i) / static_cast<float>(letterColours - 1));

@@ -14,14 +14,15 @@ constexpr int W = 640, H = 480;
 
 TraceScene nightScene() {
     TraceScene s;
-    s.sky = {{0.0f, rgb8(255, 120, 200)}, {0.46f, rgb8(120, 30, 140)}, {0.5f, rgb8(60, 14, 100)},
-             {0.7f, rgb8(16, 6, 50)}, {1.0f, rgb8(2, 2, 12)}};
+    // Zenith (0) to horizon (0.5) to below the horizon (1).
+    s.sky = {{0.0f, rgb8(2, 2, 16)}, {0.3f, rgb8(24, 8, 64)}, {0.44f, rgb8(110, 30, 140)}, {0.5f, rgb8(255, 110, 190)},
+             {0.56f, rgb8(70, 16, 100)}, {1.0f, rgb8(8, 2, 24)}};
     s.floorA = rgb8(10, 10, 30);
     s.floorB = rgb8(70, 60, 130);
     s.floorReflect = 0.5f;
     s.checker = 1.2f;
     s.floorY = -1.0f;
-    s.sunX = 0.3f, s.sunY = 0.25f, s.sunZ = 1.0f;
+    s.sunX = 0.3f, s.sunY = 0.1f, s.sunZ = 1.0f;
     s.sunColour = rgb8(255, 160, 220);
     s.camX = 0.0f, s.camY = 0.2f, s.camZ = -7.0f, s.lookY = 0.0f, s.fov = 0.62f;
     s.spheres = {
