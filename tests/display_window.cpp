@@ -1,0 +1,55 @@
+// Runs the executable in a real window on a virtual X server (xvfb-run), when one is installed.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+struct WindowRun {
+    std::string out;
+    int status = -1;
+    double seconds = 0;
+};
+
+WindowRun runInXvfb(const std::string& arguments) {
+    std::string command = "xvfb-run -a env SDL_AUDIODRIVER=dummy '" SEVENTY_BINARY "' --data='" SEVENTY_DATA_DIR
+                          "' " + arguments + " 2>/dev/null";
+    WindowRun run;
+    auto start = std::chrono::steady_clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+    int raw = pclose(pipe);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+const std::string hint = " -s for manual sound config, -m to use just 8 bit videomode\n";
+
+TEST(DisplayWindow, ShowRunsInAWindowUntilEscape) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    // With a display the VESA check passes; the window runs on the wall clock until Escape.
+    WindowRun run = runInXvfb("--music=scripted --stop-after=1.5 --scale=1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, hint);
+    EXPECT_GE(run.seconds, 1.5);
+
+    WindowRun grey = runInXvfb("--music=scripted --stop-after=1 --fps=0 -m");
+    EXPECT_EQ(grey.status, 0);
+    EXPECT_EQ(grey.out,
+              "Sorry, no image for you who haven't 640x480\n"
+              "Use this time to think about buying some good videocard\n" + hint);
+}
+
+}  // namespace
