@@ -11,15 +11,15 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     std::string out;
     int status = -1;
 };
 
 // Runs the program with a shell command line; stdout only (stderr is folded in when asked).
-Run runSeventy(const std::string& arguments, const std::string& environment = "", bool withStderr = false) {
+ProgramRun runSeventy(const std::string& arguments, const std::string& environment = "", bool withStderr = false) {
     std::string command = environment + " '" SEVENTY_BINARY "' " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
-    Run run;
+    ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> buffer;
@@ -36,13 +36,13 @@ const std::string hint = " -s for manual sound config, -m to use just 8 bit vide
 }  // namespace
 
 TEST(DriverShow, HeadlessShowEndsWithTheHintLine) {
-    Run run = runSeventy("--headless " + data);
+    ProgramRun run = runSeventy("--headless " + data);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, hint);
 }
 
 TEST(DriverShow, EightBitOnlyPrintsTheTitleLinesFirst) {
-    Run run = runSeventy("--headless --stop-after=2 -m " + data);
+    ProgramRun run = runSeventy("--headless --stop-after=2 -m " + data);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "Sorry, no image for you who haven't 640x480\n"
@@ -50,14 +50,14 @@ TEST(DriverShow, EightBitOnlyPrintsTheTitleLinesFirst) {
 }
 
 TEST(DriverShow, EscapeDuringTheTitleStillShutsDown) {
-    Run run = runSeventy("--headless --stop-after=1 " + data);
+    ProgramRun run = runSeventy("--headless --stop-after=1 " + data);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, hint);
 }
 
 TEST(DriverShow, NoDisplayGivesTheVesaMessage) {
     // Without a window system SDL falls back to its offscreen driver: no display can be shown.
-    Run run = runSeventy(data, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
+    ProgramRun run = runSeventy(data, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "\nVesa driver not found!\nUnivbe may help.\n");
 }
@@ -69,13 +69,13 @@ TEST(DriverShow, MissingOrShortAssetIsNamed) {
     fs::create_directories(dir / "dati");
     fs::copy(fs::path(SEVENTY_DATA_DIR) / "dati", dir / "dati", fs::copy_options::recursive);
     fs::remove(dir / "dati" / "creds.raw");
-    Run missing = runSeventy("--headless --data='" + dir.string() + "'", "", true);
+    ProgramRun missing = runSeventy("--headless --data='" + dir.string() + "'", "", true);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("dati/creds.raw: cannot open"), std::string::npos) << missing.out;
     EXPECT_EQ(missing.out.find(hint), std::string::npos);
 
     std::ofstream(dir / "dati" / "creds.raw", std::ios::binary) << std::string(1000, 'x');
-    Run shortFile = runSeventy("--headless --data='" + dir.string() + "'", "", true);
+    ProgramRun shortFile = runSeventy("--headless --data='" + dir.string() + "'", "", true);
     EXPECT_EQ(shortFile.status, 1);
     EXPECT_NE(shortFile.out.find("dati/creds.raw: file too short: needs at least 128000 bytes, has 1000"),
               std::string::npos)
@@ -84,10 +84,10 @@ TEST(DriverShow, MissingOrShortAssetIsNamed) {
 }
 
 TEST(DriverShow, HelpAndBadOptions) {
-    Run help = runSeventy("--help");
+    ProgramRun help = runSeventy("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
-    Run bad = runSeventy("--frobnicate", "", true);
+    ProgramRun bad = runSeventy("--frobnicate", "", true);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.out.find("--frobnicate"), std::string::npos);
 }
