@@ -45,6 +45,7 @@ struct HeadlessShow {
         musicSetTimerCallback(70000, onTimerTick);
         show.playHandle = musicPlay(1, true);
         setMode13h();
+        releaseKey(1);  // an Escape left pressed by an earlier test would end the scene at once
         presentedFrames().clear();
         setPresentHook(recordPresentedFrame);
     }
@@ -52,6 +53,8 @@ struct HeadlessShow {
         setPresentHook(nullptr);
         musicSetTimerCallback(0, nullptr);
         musicStop(show.playHandle);
+        setScriptedSong(standardScript());
+        setTextMode();
         platformShutdown();
     }
     HeadlessShow(const HeadlessShow&) = delete;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "driver/arith.h"
 #include "eightbit_machine.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
@@ -58,14 +59,14 @@ TEST(PlanesScene, HorizonPointsAtTickZero) {
     // Row 12 (dy = -4) gives ry = -1, Z = -0.01: the floor at depth 2000.
     const GridPoint& floor = grid[12 * 40 + 20];
     EXPECT_EQ(floor.u, 2000 * 65536);
-    EXPECT_EQ(floor.light, static_cast<int32_t>(65536.0 / std::sqrt(2000.0)));
+    EXPECT_EQ(floor.light, truncToInt32(65536.0 / std::sqrt(2000.0)));
     // Grid point (0, 0): dx = -160, dy = -100: rx = -101, ry = 159; the side shift S[601] >> 10
     // is -17, so X = -0.84 and Z = 1.59.
     const GridPoint& corner = grid[0];
     float z = 1.59f, x = -0.84f, d = 20.0f / z;
-    EXPECT_EQ(corner.u, static_cast<int32_t>(static_cast<double>(d) * 65536.0));
-    EXPECT_EQ(corner.v, static_cast<int32_t>(static_cast<double>(d) * x * 65536.0));
-    EXPECT_EQ(corner.light, static_cast<int32_t>(65536.0 / std::sqrt(static_cast<double>(d))));
+    EXPECT_EQ(corner.u, truncToInt32(static_cast<double>(d) * 65536.0));
+    EXPECT_EQ(corner.v, truncToInt32(static_cast<double>(d) * x * 65536.0));
+    EXPECT_EQ(corner.light, truncToInt32(65536.0 / std::sqrt(static_cast<double>(d))));
     // Away from the horizon every ray has a finite depth and a positive light.
     int finite = 0;
     for (const GridPoint& p : grid)

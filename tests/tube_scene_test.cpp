@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "driver/arith.h"
 #include "eightbit_machine.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
@@ -47,7 +48,7 @@ TEST(TubeScene, WallHitAtTickZero) {
     EXPECT_EQ(p.light, 2285);
     double t = (p.u / 65536.0 - 127.0) / 1.5;
     EXPECT_NEAR(t, 28.7, 0.05);
-    double x = static_cast<float>(-160 / 90.0), y = static_cast<float>(-100 / 90.0);
+    double x = toFloat32(-160 / 90.0), y = toFloat32(-100 / 90.0);
     double hx = t * x, hy = -16.0 + t * y;
     EXPECT_NEAR(hx * hx / 11000.0 + hy * hy / 3000.0, 1.0, 1e-4);
     // v is |atan2(hx, hy)| scaled so that v >> 16 runs 0..255 over the half turn.
@@ -67,7 +68,7 @@ TEST(TubeScene, RayWithoutDirectionIsUndefined) {
     EXPECT_EQ(p.light, INT32_MIN);
     // A ray straight up from the centre meets the wall at y = sqrt(3000).
     GridPoint up = traceTubeRay(0.0f, 1.0f, 0.0f, 0.0f, 11000.0f, 0.0f);
-    EXPECT_EQ(up.light, static_cast<int32_t>(65536.0 / static_cast<float>(std::sqrt(3000.0))));
+    EXPECT_EQ(up.light, truncToInt32(65536.0 / toFloat32(std::sqrt(3000.0))));
     EXPECT_EQ(up.v, 0);  // atan2(0, +y) is 0
     GridPoint down = traceTubeRay(0.0f, -1.0f, 0.0f, 0.0f, 11000.0f, 0.0f);
     EXPECT_EQ(down.v, 255 * 65536);  // atan2(0, -y) is pi
@@ -90,8 +91,8 @@ TEST(TubeScene, CubeTableShiftsTheViewCentre) {
         for (int i : {0, 20, 39}) {
             int32_t dx = 8 * i - 160, dy = 8 * j - 100;
             int32_t rx = (dx * cosR + dy * sinR) >> 15, ry = (dy * cosR - dx * sinR) >> 15;
-            GridPoint want = traceTubeRay(static_cast<float>((rx + shiftX) / 90.0),
-                                          static_cast<float>((ry + shiftY) / 90.0), eyeX, eyeY, r, slide);
+            GridPoint want = traceTubeRay(toFloat32((rx + shiftX) / 90.0),
+                                          toFloat32((ry + shiftY) / 90.0), eyeX, eyeY, r, slide);
             const GridPoint& got = grid[j * 40 + i];
             EXPECT_EQ(got.u, want.u) << i << "," << j;
             EXPECT_EQ(got.v, want.v) << i << "," << j;
