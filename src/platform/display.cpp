@@ -23,7 +23,6 @@ struct Machine {
     VbeBios bios = standardVbeBios();
     bool displayAvailable = true;
     std::array<uint8_t, transferBufferBytes> transferBuffer{};
-    bool transferBufferObtained = false;
     uint64_t screenChanges = 0;  // bumped by every write that changes what the monitor shows
     PresentHook presentHook = nullptr;
 };
@@ -157,8 +156,7 @@ void setDisplayAvailable(bool available) { machine().displayAvailable = availabl
 
 uint16_t vbeDetect() {
     Machine& m = machine();
-    // The transfer buffer is obtained on the first call and kept for the whole run.
-    m.transferBufferObtained = true;
+    // The transfer buffer (conventional memory) exists for the whole run.
     if (!biosControllerInfo()) return vbeFailure;
     if (std::memcmp(m.transferBuffer.data(), "VESA", 4) != 0) return vbeFailure;
     std::memcpy(vbeInfoBlock.data(), m.transferBuffer.data(), vbeInfoBlock.size());

@@ -17,6 +17,8 @@ namespace {
 constexpr int ticksPerSecond = 70;
 // The vertical retrace pulse lasts 2 of the 449 lines of a 70 Hz frame.
 constexpr double retraceFraction = 2.0 / 449.0;
+// A time reached by sleeping until k / rate may read back a rounding step short of slot k.
+constexpr double slotTolerance = 1e-6;
 
 struct PlatformState {
     PlatformOptions options;
@@ -114,7 +116,7 @@ void paceFrame() {
     PlatformState& s = state();
     int fps = s.options.fps;
     if (fps <= 0) return;
-    auto slot = static_cast<int64_t>(std::floor(machineTime() * fps));
+    auto slot = static_cast<int64_t>(std::floor(machineTime() * fps + slotTolerance));
     if (slot <= s.lastSlot) {
         slot = s.lastSlot + 1;
         sleepUntil(static_cast<double>(slot) / fps);
@@ -152,6 +154,6 @@ bool machineInRetrace() {
 void machineWaitForRetrace() {
     // Headless, the virtual clock stands at the start of a tick, which is the start of a retrace.
     if (state().options.headless) return;
-    double next = (std::floor(machineTime() * ticksPerSecond) + 1) / ticksPerSecond;
+    double next = (std::floor(machineTime() * ticksPerSecond + slotTolerance) + 1) / ticksPerSecond;
     sleepUntil(next);
 }
