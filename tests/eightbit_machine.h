@@ -1,5 +1,4 @@
-// Test helper: a headless emulated machine with a scripted song and the show's memory, in mode
-// 13h, recording every presented mode 13h frame.
+// Test helper: a headless machine in mode 13h with a scripted song, the show's memory and a frame recorder.
 #pragma once
 #include <cstdint>
 #include <vector>

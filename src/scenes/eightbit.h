@@ -1,5 +1,4 @@
-// The frame steps of the 8-bit scenes (bouncing object, bar, floor and ceiling, tube): palettes,
-// traced grids and compositing, used by the scene loops, their tests and benchmarks.
+// Frame steps of the 8-bit scenes (bouncing object, bar, floor and ceiling, tube) for loops, tests and benchmarks.
 #pragma once
 #include <cstdint>
 
