@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test build deps test-deps clean bench
+.PHONY: run test build deps test-deps clean bench sanitize
 
 deps:
 	./scripts/install-deps.sh
@@ -31,3 +31,9 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD)
+
+# The whole show headless under AddressSanitizer and UndefinedBehaviorSanitizer, normal and 8-bit.
+sanitize: test-deps
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && ./seventy --headless && ./seventy --headless -m
