@@ -2,10 +2,12 @@
 // timeline of order positions behind the same calls.
 #include "platform/music.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "driver/arith.h"
 #include "platform/music_player.h"
 #include "platform/platform.h"
 
@@ -118,7 +120,7 @@ void pollMusicStatus(int playHandle, MusicStatus& status) {
     if (platformOptions().headless) advanceVirtualClock();
     if (!s.playing || s.song.orders.empty()) return;
     double rows = (machineTime() - s.startTime) / s.song.secondsPerRow;
-    int64_t rowIndex = static_cast<int64_t>(std::floor(rows));
+    int64_t rowIndex = std::max(truncToInt32(std::floor(rows)), 0);
     int64_t orderIndex = rowIndex / 64;
     int64_t last = static_cast<int64_t>(s.song.orders.size()) - 1;
     if (orderIndex > last) orderIndex = last;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "driver/arith.h"
 #include "platform/music_config.h"
 #include "platform/platform.h"
 
@@ -180,6 +181,13 @@ void stopPlayback(PlayerState& s) {
     s.activeModule = 0;
     s.playHandle = 0;
     closeWav(s.wav);
+}
+
+// Frames in a span of seconds (0 for a negative span), valid for runs of any length.
+int64_t framesIn(double seconds, int32_t rate) {
+    if (!(seconds > 0)) return 0;
+    int64_t whole = truncToInt32(seconds);
+    return whole * rate + truncToInt32((seconds - static_cast<double>(whole)) * rate);
 }
 
 // Frames of the headless tick n: exactly 1/70 s on average, 685 or 686 frames at 48000 Hz.
@@ -424,7 +432,7 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     if (r == nullptr || playHandle != s.playHandle) return;  // a failed poll leaves the record
     if (s.device == 0) {
         // The silent device: the module advances with the wall clock.
-        int64_t due = s.playStartFrame + static_cast<int64_t>((machineTime() - s.playStart) * r->sampleRate);
+        int64_t due = s.playStartFrame + framesIn(machineTime() - s.playStart, r->sampleRate);
         while (r->framesRendered < due) {
             int32_t count = static_cast<int32_t>(std::min<int64_t>(due - r->framesRendered, 4096));
             s.scratch.resize(2 * static_cast<size_t>(count));
@@ -437,7 +445,7 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     // lags the rendering by about two device buffers.
     double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.callbackTime).count();
     int64_t lag = 2 * static_cast<int64_t>(s.deviceBufferFrames);
-    int64_t heard = s.callbackEndFrame - lag + static_cast<int64_t>(since * r->sampleRate);
+    int64_t heard = s.callbackEndFrame - lag + framesIn(since, r->sampleRate);
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
     status = statusAtFrame(*r, heard);
 }
