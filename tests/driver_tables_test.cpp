@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/arith.h"
+#include "driver/memory.h"
 #include "driver/options.h"
 #include "driver/pixels.h"
 #include "driver/tables.h"
@@ -109,4 +110,27 @@ TEST(DriverOptions, BadPortOptionsAreNamed) {
         CommandLine line = parseCommandLine(2, argv);
         EXPECT_FALSE(line.error.empty()) << argv[1];
     }
+}
+
+TEST(DriverMemory, FortyOneBlocksOfExactSizesInTableOrder) {
+    MemoryBlocks m = obtainMemoryBlocks();
+    ASSERT_EQ(m.storage.size(), 41u);
+    for (size_t i = 0; i < 41; ++i) {
+        EXPECT_EQ(m.sizes[i], memoryBlockSizes[i]) << "block " << i + 1;
+        ASSERT_NE(m.storage[i], nullptr);
+    }
+    // A few names against their table rows (1-based numbers as in the table).
+    auto block = [&](int number) { return static_cast<const void*>(m.storage[number - 1].get()); };
+    EXPECT_EQ(static_cast<const void*>(m.backBuffer), block(1));
+    EXPECT_EQ(m.sizes[0], 307200u);
+    EXPECT_EQ(static_cast<const void*>(m.cubeTextures[3]), block(11));
+    EXPECT_EQ(static_cast<const void*>(m.mapGrid), block(16));
+    EXPECT_EQ(static_cast<const void*>(m.scenaTextures[2]), block(25));
+    EXPECT_EQ(static_cast<const void*>(m.tunnelTable), block(33));
+    EXPECT_EQ(m.sizes[32], 600000u);
+    EXPECT_EQ(m.sizes[15], 12000u);  // 40 x 25 grid points of three 32-bit values
+    EXPECT_EQ(m.sizes[35], 640u);    // 16 bubble records of ten 32-bit fields
+    EXPECT_EQ(static_cast<const void*>(m.bubbles), block(36));
+    EXPECT_EQ(static_cast<const void*>(m.shownPalette), block(37));
+    EXPECT_EQ(static_cast<const void*>(m.cubeTable), block(41));
 }

@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/platform.h"
+#include "platform/recorder.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -64,6 +65,7 @@ void prepareShow(Show& show) {
 }
 
 int runShow(int argc, const char* const* argv) {
+    tickCounter.store(0);  // the very first action, before any memory is obtained
     CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
         std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
@@ -77,8 +79,15 @@ int runShow(int argc, const char* const* argv) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
     }
+    // A recording needs ffmpeg and a file name it understands: said before the long preparation.
+    if (!line.platform.recordVideo.empty()) {
+        std::string problem = recordingProblem(line.platform);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+            return 1;
+        }
+    }
 
-    tickCounter.store(0);
     Show show;
     show.memory = obtainMemoryBlocks();
     buildSineTable(show.memory.sineTable);
@@ -155,7 +164,8 @@ int runShow(int argc, const char* const* argv) {
         platformShutdown();
         return 0;
     }
-    musicSetPosition(show.playHandle, 16);
+    // 16 unless --start asks for another order (the chain then begins at that order's scene).
+    musicSetPosition(show.playHandle, line.platform.startOrder);
 
     int status = 0;
     try {
@@ -170,5 +180,5 @@ int runShow(int argc, const char* const* argv) {
     setTextMode();
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown();
-    return status;
+    return recordingFailed() ? 1 : status;
 }
