@@ -9,6 +9,7 @@
 #include "driver/startup.h"
 #include "driver/tables.h"
 #include "scenes/fettu.h"
+#include "scenes/scenes.h"
 #include "scenes/scena.h"
 #include "scenes/stella.h"
 #include "scenes/tunnel.h"
@@ -109,5 +110,24 @@ void BM_RayAngleTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RayAngleTable)->Unit(benchmark::kMillisecond);
+
+// The whole start-up work of the two scenes with tables: files, tables, noise texture, records.
+void BM_PrepareTunnelScene(benchmark::State& state) {
+    Show& show = preparedShow();
+    for (auto _ : state) {
+        prepareTunnelScene(show);
+        benchmark::DoNotOptimize(show.memory.tunnelTable);
+    }
+}
+BENCHMARK(BM_PrepareTunnelScene)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareStellaScene(benchmark::State& state) {
+    Show& show = preparedShow();
+    for (auto _ : state) {
+        prepareStellaScene(show);
+        benchmark::DoNotOptimize(show.memory.rayAngleTable);
+    }
+}
+BENCHMARK(BM_PrepareStellaScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -149,5 +149,7 @@ TEST(ReplayShow, EveryScenesFrameAndPaletteMatchTheRecord) {
     stored << in.rdbuf();
     std::vector<std::string> expected = dataLines(stored.str());
     ASSERT_EQ(expected.size(), lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "if the change is intended, regenerate " << replayFile
+                                         << " with SEVENTY_UPDATE_REPLAY=1";
 }
