@@ -20,7 +20,8 @@ struct WindowRun {
 };
 
 WindowRun runInXvfb(const std::string& arguments) {
-    std::string command = "xvfb-run -a env SDL_AUDIODRIVER=dummy '" SEVENTY_BINARY "' --data='" SEVENTY_DATA_DIR
+    // X11, D-Bus and the GL driver keep memory to the end: no leak report for window runs.
+    std::string command = "xvfb-run -a env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" SEVENTY_BINARY "' --data='" SEVENTY_DATA_DIR
                           "' " + arguments + " 2>/dev/null";
     WindowRun run;
     auto start = std::chrono::steady_clock::now();
