@@ -80,6 +80,15 @@ TEST(DriverShow, MissingOrShortAssetIsNamed) {
     EXPECT_NE(shortFile.out.find("dati/creds.raw: file too short: needs at least 128000 bytes, has 1000"),
               std::string::npos)
         << shortFile.out;
+
+    // The module is checked by the music layer: a cut module is named too, before any sound.
+    fs::copy_file(fs::path(SEVENTY_DATA_DIR) / "dati" / "creds.raw", dir / "dati" / "creds.raw",
+                  fs::copy_options::overwrite_existing);
+    fs::resize_file(dir / "dati" / "demo.s3m", 500);
+    ProgramRun cutModule = runSeventy("--headless --data='" + dir.string() + "'", "", true);
+    EXPECT_EQ(cutModule.status, 1);
+    EXPECT_NE(cutModule.out.find("dati/demo.s3m"), std::string::npos) << cutModule.out;
+    EXPECT_EQ(cutModule.out.find(hint), std::string::npos);
     fs::remove_all(dir);
 }
 

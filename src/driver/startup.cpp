@@ -125,10 +125,10 @@ int runShow(int argc, const char* const* argv) {
     std::string modulePath = assetPath(show.dataDir, "dati\\demo.s3m");
     show.moduleHandle = musicLoadModule(modulePath.c_str());
     if (show.moduleHandle == 0) {
-        // Unlike the original's silent end, a missing or damaged module is reported.
+        // Unlike the original's silent end, a missing or damaged module ends with a failure
+        // status; the music layer has named the file and the fault on standard error.
         musicClose();
         platformShutdown();
-        std::fprintf(stderr, "seventy: %s: missing, short or not a Scream Tracker 3 module\n", modulePath.c_str());
         return 1;
     }
 
