@@ -169,7 +169,8 @@ TEST(AssetsObjects, EachObjectIsFramedAndShowsItsOutside) {
     buildSineTable(sine.data());
     for (const ObjectCase& c : objects) {
         for (int k = 0; k < 6; ++k) {
-            int heading = 170 * k, pitch = 97 * k, roll = 53 * k;
+            // The scena scene keeps the pitch within about 64 units of level; the others turn freely.
+            int heading = 170 * k, pitch = std::string(c.name) == "scena.3dr" ? 25 * k - 62 : 97 * k, roll = 53 * k;
             Object3D o = load(c.name);
             sceneViewpoint(c.name, o);
             Render front = render(o, sine.data(), heading, pitch, roll);

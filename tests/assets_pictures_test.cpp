@@ -208,7 +208,7 @@ TEST(AssetsPictures, TexturesTileAndCentreOnTexelZero) {
     for (const char* name : {"text.raw", "croc.raw"}) {
         std::vector<uint8_t> bytes = read(name);
         auto [lo, hi] = std::minmax_element(bytes.begin() + 768, bytes.end());
-        EXPECT_GT(*hi - *lo, 150) << name;
+        EXPECT_GT(*hi - *lo, 100) << name;
     }
     // Maps sampled around texel (0, 0) (the cube's reflections, fettu, scena's third texture):
     // continuous across the wrap there and brightest near it.

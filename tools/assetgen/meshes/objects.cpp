@@ -41,7 +41,7 @@ void writeCubi(const std::string& dir) {
     meshes.push_back(superEllipsoid(1.25, 0.95, 0.95, 0.95, 14));
     meshes.push_back(closedTube([](double s) { return torusKnot(s, 2, 3, 0.55, 0.27); },
                                 [](double) { return 0.17; }, 160, 14));
-    writeObject(dir, "cubi.3dr", meshes, viewFor(meshes, {0, 0, 0}, 1000));
+    writeObject(dir, "cubi.3dr", meshes, viewFor(meshes, {0, 0, 0}, 820));
 }
 
 // rimb: a ribbed ball with a ring round its waist, one mesh.
@@ -74,48 +74,45 @@ void writeFettu(const std::string& dir) {
     writeObject(dir, "fettu.3dr", meshes, viewFor(meshes, {0, 0, 0}, 2340));
 }
 
-// scena: a rippled island (0), two columns (1, 2), a hovering ring (3) and an arch (4).
+// scena: a rippled mound (0), two columns (1, 2), a hovering ring (3) and a hoop on the
+// columns (4). The scene looks at it from the side, so the parts stand tall.
 void writeScena(const std::string& dir) {
     std::vector<Mesh> meshes;
-    // Sub-object 0: a thick disc whose top carries concentric ripples.
-    Mesh island = revolve(
+    // Sub-object 0: a low mound whose top carries concentric ripples (their normals carry the
+    // repeated tile texture).
+    Mesh mound = revolve(
         [](double t) {
-            // bottom pole -> bottom rim -> top rim -> top pole
-            if (t < 0.1) return std::array<double, 2>{t / 0.1 * 1.0, -0.62};
-            if (t < 0.2) {
-                double a = (t - 0.1) / 0.1 * pi / 2;
-                return std::array<double, 2>{1.0 + 0.08 * std::sin(a), -0.62 + 0.16 * (1 - std::cos(a))};
-            }
-            double u = (t - 0.2) / 0.8;  // 0 at the rim, 1 at the middle
-            double r = 1.02 * (1 - u);
-            double h = -0.46 + 0.05 * std::sin(u * 9 * pi) * (1 - u) + 0.04 * u;
-            return std::array<double, 2>{r, h};
+            if (t < 0.08) return std::array<double, 2>{t / 0.08 * 0.95, -0.62};  // flat bottom
+            double u = (t - 0.08) / 0.92;  // 0 at the rim, 1 at the top
+            double r = 0.95 * std::cos(u * pi / 2);
+            double h = -0.62 + 0.3 * std::sin(u * pi / 2) + 0.035 * std::sin(u * 7 * pi) * std::sin(u * pi);
+            return std::array<double, 2>{u >= 1.0 ? 0.0 : r, h};
         },
-        72, 90);
-    meshes.push_back(island);
-    // Sub-objects 1 and 2: turned columns.
+        72, 80);
+    meshes.push_back(mound);
+    // Sub-objects 1 and 2: turned columns standing on the mound.
     for (int k = 0; k < 2; ++k) {
         Mesh column = revolve(
             [](double t) {
-                double h = -0.44 + t * 0.8;
-                double r = 0.1 + 0.03 * std::cos(t * 6 * pi) + (t < 0.08 || t > 0.92 ? 0.05 : 0.0);
+                double h = -0.5 + t * 1.3;
+                double r = 0.11 + 0.025 * std::cos(t * 8 * pi) + (t < 0.06 || t > 0.94 ? 0.05 : 0.0);
                 if (t <= 0.0 || t >= 1.0) r = 0.0;
                 return std::array<double, 2>{r, h};
             },
-            24, 40);
-        double x = k == 0 ? -0.55 : 0.55;
-        transform(column, [x](V3 p) { return p + V3{x, -0.25, 0}; });
+            24, 48);
+        double x = k == 0 ? -0.5 : 0.5;
+        transform(column, [x](V3 p) { return p + V3{x, -0.1, 0}; });
         meshes.push_back(column);
     }
-    // Sub-object 3: a ring floating above the middle, free to sway.
-    Mesh hover = torus(0.2, 0.07, 36, 12);
-    transform(hover, [](V3 p) { return rotateX(p, pi / 2.4) + V3{0, 0.0, 0.98}; });
+    // Sub-object 3: a ring floating high above the rest, free to sway.
+    Mesh hover = torus(0.2, 0.075, 36, 12);
+    transform(hover, [](V3 p) { return rotateX(p, pi / 2.4) + V3{0, 0.0, 1.38}; });
     meshes.push_back(hover);
     // Sub-object 4: an upright hoop resting on the two columns.
-    Mesh hoop = closedTube([](double s) { return V3{0.55 * std::cos(s * 2 * pi), -0.25, 0.36 + 0.26 * std::sin(s * 2 * pi)}; },
-                           [](double) { return 0.045; }, 72, 10);
+    Mesh hoop = closedTube([](double s) { return V3{0.5 * std::cos(s * 2 * pi), -0.1, 0.8 + 0.2 * std::sin(s * 2 * pi)}; },
+                           [](double) { return 0.05; }, 72, 10);
     meshes.push_back(hoop);
-    writeObject(dir, "scena.3dr", meshes, viewFor(meshes, {0, 0, 0}, 1430));
+    writeObject(dir, "scena.3dr", meshes, viewFor(meshes, {0, 0, 0}, 1150));
 }
 
 // stella: a plump five-pointed star.

@@ -48,7 +48,8 @@ Colour chromeSky(float a, float b) {
 
 Colour studio(float a, float b) {
     float r = std::hypot(a, b);
-    Colour c = mix(rgb8(36, 36, 42), rgb8(6, 6, 10), clamp01(r * 0.8f));
+    // A grey studio floor and walls, light enough to read when the scena object lights it.
+    Colour c = mix(rgb8(160, 160, 172), rgb8(70, 70, 86), clamp01(r * 0.45f + b * 0.25f));
     auto softbox = [](float x, float y, float w, float h) {
         float dx = std::abs(x) - w, dy = std::abs(y) - h;
         float d = std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);

@@ -37,24 +37,19 @@ Colour agate(float a, float b) {
     return c * (0.75f + 0.35f * band);
 }
 
-// sctext1: glazed tiles, 8 x 8 per texture, in two glazes with a floral mark; seamless.
+// sctext1: a smooth plasma of soft colour bands that tiles seamlessly. The scena mound
+// repeats it many times across its ripples, so it holds no fine detail that would flicker.
 Image tiles() {
     Image img(S, S);
+    const float k = 2.0f * 3.14159265f / S;
     for (int y = 0; y < S; ++y)
         for (int x = 0; x < S; ++x) {
-            int tx = x / 32, ty = y / 32;
-            float lx = (static_cast<float>(x % 32) + 0.5f) / 32.0f - 0.5f, ly = (static_cast<float>(y % 32) + 0.5f) / 32.0f - 0.5f;
-            float edge = 0.5f - std::max(std::abs(lx), std::abs(ly));
-            float grout = smoothstep(0.0f, 0.04f, edge);
-            bool blue = ((tx + ty) & 1) != 0;
-            Colour glaze = blue ? rgb8(40, 90, 170) : rgb8(225, 205, 160);
-            float r = std::hypot(lx, ly);
-            float petal = 0.5f + 0.5f * std::cos(std::atan2(ly, lx) * 4.0f);
-            float mark = smoothstep(0.3f, 0.26f, r * (1.0f - 0.35f * petal)) - smoothstep(0.1f, 0.07f, r);
-            glaze = mix(glaze, blue ? rgb8(230, 220, 180) : rgb8(180, 60, 40), clamp01(mark) * 0.85f);
-            float n = tiledFbm(static_cast<float>(x) / S, static_cast<float>(y) / S, 8, 3, 0.5f, 505);
-            Colour c = glaze * (0.85f + 0.25f * n) + rgb8(255, 255, 255) * (0.15f * smoothstep(0.2f, 0.0f, std::hypot(lx + 0.2f, ly + 0.2f)));
-            img.at(x, y) = clampColour(mix(rgb8(70, 60, 50), c, grout));
+            float fx = static_cast<float>(x) * k, fy = static_cast<float>(y) * k;
+            float p = std::sin(fx) + std::sin(fy) + 0.6f * std::sin(fx + fy) + 0.4f * std::sin(2 * fx - fy);
+            float t = 0.5f + 0.5f * std::sin(p * 1.6f);
+            img.at(x, y) = gradientAt({{0.0f, rgb8(60, 30, 120)}, {0.35f, rgb8(60, 140, 220)}, {0.6f, rgb8(240, 230, 200)},
+                                       {0.8f, rgb8(250, 160, 60)}, {1.0f, rgb8(200, 60, 60)}},
+                                      t);
         }
     return img;
 }

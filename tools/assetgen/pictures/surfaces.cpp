@@ -43,15 +43,16 @@ Gray floorTexture() {
             float inlay = (((x / 16) + (y / 16)) & 1) ? 0.06f : -0.04f;
             float v = (0.25f + 0.5f * clouds + 0.15f * grain + inlay) * tone;
             v = v * (0.25f + 0.75f * groove) + bevel * groove;
-            g.at(x, y) = clamp01(v * 1.05f);
+            // Kept dark on average: the scene brightens near surfaces up to 2.6 times.
+            g.at(x, y) = clamp01(v * 0.55f);
         }
     return g;
 }
 
-// croc.raw: overlapping scales, eight rows of eight, each a shaded dome with a dark rim.
+// croc.raw: overlapping scales, eight rows of four, each a shaded dome with a dark rim.
 Gray scaleTexture() {
     Gray g(S, S);
-    const float cell = 32.0f;
+    const float cell = 64.0f;
     for (int y = 0; y < S; ++y)
         for (int x = 0; x < S; ++x) {
             float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
@@ -74,7 +75,7 @@ Gray scaleTexture() {
                         float dome = std::sqrt(1.0f - d * d);
                         float lit = clamp01(0.55f + 0.45f * (-dx / (cell * 0.62f)) * 0.6f + 0.3f * dome);
                         float rim = smoothstep(1.0f, 0.82f, d);
-                        int wc = ((c % 8) + 8) % 8, wr = ((r % 16) + 16) % 16;
+                        int wc = ((c % 4) + 4) % 4, wr = ((r % 8) + 8) % 8;
                         float tone = 0.8f + 0.25f * hash01(wc, wr, 55);
                         value = (0.15f + 0.85f * lit * rim) * tone;
                     }

@@ -19,8 +19,9 @@ Palette6 tunnelPalette() {
     for (int i = 0; i < 255; ++i) {
         float t = static_cast<float>(i) / 254.0f;
         // Black through deep blue and teal to white.
-        Colour c = gradientAt({{0.0f, rgb8(0, 0, 0)}, {0.35f, rgb8(20, 40, 120)}, {0.7f, rgb8(60, 180, 210)},
-                               {1.0f, rgb8(255, 255, 255)}},
+        // The tunnel's values are mostly low: the ramp climbs quickly out of black.
+        Colour c = gradientAt({{0.0f, rgb8(0, 0, 0)}, {0.1f, rgb8(20, 34, 110)}, {0.33f, rgb8(40, 130, 210)},
+                               {0.65f, rgb8(160, 235, 255)}, {1.0f, rgb8(255, 255, 255)}},
                               t);
         pal[static_cast<size_t>(i)] = toRgb6(c);
     }
@@ -40,7 +41,7 @@ std::vector<uint8_t> tunnelPicture() {
             float fx = static_cast<float>(x) / W, fy = static_cast<float>(y) / H;
             float brushed = tiledValueNoise(fx * 6.0f, fy * 150.0f, 1 << 20, 808);
             float n = tiledFbm(fx, fy, 4, 3, 0.5f, 809);
-            float v = 0.3f + 0.08f * brushed + 0.12f * n + 0.15f * (1.0f - fy) - light.at(x, y) * 0.5f;
+            float v = 0.16f + 0.05f * brushed + 0.08f * n + 0.08f * (1.0f - fy) - light.at(x, y) * 0.35f;
             brightness.at(x, y) = clamp01(v);
         }
     // The show's name on the frame's right strip, turned to read from top to bottom.
