@@ -1,10 +1,12 @@
 // Tests of the .3dr loader: integer conversion, centring and scaling, viewpoints, damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 
 #include "driver/assets.h"
 #include "engine3d/loader.h"
@@ -247,4 +249,33 @@ TEST(EngineLoader, ShowObjectsLoad) {
             EXPECT_GE(o.meshCount, 4) << name;
         }
     }
+}
+
+TEST(EngineLoader, DamagedShowObjectEndsTheProgram) {
+    // A data folder whose cubi.3dr names a vertex it does not have: the start-up reports the file
+    // and the fault on stderr and ends with a non-zero status before any sound or picture.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "seventy-engine-damaged";
+    std::filesystem::create_directories(dir / "dati");
+    std::vector<uint8_t> bytes = fixture::objectFile({fixture::boxMesh({0, 0, 0}, {10, 4, 2})}, {plainViewpoint});
+    bytes[136] = 99;  // first index of the first face
+    {
+        std::FILE* f = std::fopen((dir / "dati" / "cubi.3dr").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    const std::string errors = (dir / "stderr.txt").string();
+    const std::string command = std::string(SEVENTY_BINARY) + " --headless --data=" + dir.string() + " 2>" + errors;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::FILE* f = std::fopen(errors.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const std::string message(text, n);
+    EXPECT_NE(message.find("cubi.3dr"), std::string::npos) << message;
+    EXPECT_NE(message.find("names vertex 99"), std::string::npos) << message;
+    std::filesystem::remove_all(dir);
 }
