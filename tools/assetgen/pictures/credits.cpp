@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int W = 320, H = 100;
+constexpr int width = 320, height = 100;
 
 struct Panel {
     const char* title;
@@ -18,17 +18,17 @@ struct Panel {
 
 std::vector<uint8_t> panel(const Panel& p) {
     Gray title = renderTextForScreen(p.title, Font::sansBold, 260, p.line[0] ? 50 : 78, true, 0.03f);
-    Gray letters = placeCentred(title, W, H, 160, p.line[0] ? 36 : 50);
+    Gray letters = placeCentred(title, width, height, 160, p.line[0] ? 36 : 50);
     if (p.line[0]) {
         Gray sub = renderTextForScreen(p.line, Font::sans, 280, 18, true, 0.02f);
-        letters = unite(letters, placeCentred(sub, W, H, 160, 82));
+        letters = unite(letters, placeCentred(sub, width, height, 160, 82));
     }
     // A faint halo round the letters keeps them readable over bright floor patches.
     Gray halo = blur(dilate(letters, 2), 4);
-    std::vector<uint8_t> out(static_cast<size_t>(W) * H, 255);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            size_t i = static_cast<size_t>(y) * W + x;
+    std::vector<uint8_t> out(static_cast<size_t>(width) * height, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            size_t i = static_cast<size_t>(y) * width + x;
             float c = letters.values[i], g = halo.values[i];
             float v = c > 0.02f ? 40.0f + 150.0f * c : g * 36.0f;
             if (v < 1.0f || x < 6 || x > 313) continue;  // the mapper's border columns stay clear

@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int S = 256;
+constexpr int side = 256;
 
 // Draws f(a, b) for a, b in -2..2 (1 = the edge of the disc the normals reach), centred on
 // texel (0, 0), and writes it with a palette of its own.
 void writeMap(const std::string& dir, const char* name, const std::function<Colour(float, float)>& f) {
-    Image img(S, S);
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
+    Image img(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
             float a = static_cast<float>(x - 128) / 64.0f, b = static_cast<float>(y - 128) / 64.0f;
             img.at(x, y) = clampColour(f(a, b));
         }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int S = 256;
+constexpr int side = 256;
 
 void writeTexture(const std::string& dir, const char* name, const Image& img) {
     Quantised q = quantiseFull(img);
@@ -18,9 +18,9 @@ void writeTexture(const std::string& dir, const char* name, const Image& img) {
 
 // Draws f(a, b) with a, b in -2..2 around texel (0, 0) (1 = 64 texels away), wrapping.
 Image centred(const std::function<Colour(float, float)>& f) {
-    Image img(S, S);
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x)
+    Image img(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
             img.at(x, y) = clampColour(f(static_cast<float>(x - 128) / 64.0f, static_cast<float>(y - 128) / 64.0f));
     return roll(img, 128, 128);
 }
@@ -40,10 +40,10 @@ Colour agate(float a, float b) {
 // sctext1: a smooth plasma of soft colour bands that tiles seamlessly. The scena mound
 // repeats it many times across its ripples, so it holds no fine detail that would flicker.
 Image tiles() {
-    Image img(S, S);
-    const float k = 2.0f * 3.14159265f / S;
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
+    Image img(side, side);
+    const float k = 2.0f * 3.14159265f / side;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
             float fx = static_cast<float>(x) * k, fy = static_cast<float>(y) * k;
             float p = std::sin(fx) + std::sin(fy) + 0.6f * std::sin(fx + fy) + 0.4f * std::sin(2 * fx - fy);
             float t = 0.5f + 0.5f * std::sin(p * 1.6f);
@@ -56,10 +56,10 @@ Image tiles() {
 
 // sctext2: white marble with grey veins; seamless.
 Image marble() {
-    Image img(S, S);
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
-            float fx = static_cast<float>(x) / S, fy = static_cast<float>(y) / S;
+    Image img(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            float fx = static_cast<float>(x) / side, fy = static_cast<float>(y) / side;
             float n = tiledFbm(fx, fy, 4, 5, 0.55f, 606);
             float vein = std::pow(1.0f - std::abs(std::sin((fx * 2.0f + fy * 4.0f) * 3.14159265f + n * 7.0f)), 8.0f);
             img.at(x, y) = clampColour(mix(rgb8(230, 228, 222), rgb8(70, 80, 100), vein * 0.8f) * (0.9f + 0.15f * n));

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
+constexpr int width = 320, height = 200;
 // Index roles of greets.pal.
 constexpr int outlineIndex = 0;
 constexpr int firstPictureIndex = 1, pictureColours = 191;  // 1..191
@@ -30,8 +30,8 @@ Rgb6 lerp6(Rgb6 a, Rgb6 b, float t) {
 // Shown turned by 180 degrees too, so the space around both (240, 50) and (80, 150), where the
 // rays turn and the object sits, is backdrop in either orientation.
 struct Landscape {
-    Image img{W, H};
-    Gray sky{W, H};  // 1 where the backdrop (rays) shows
+    Image img{width, height};
+    Gray sky{width, height};  // 1 where the backdrop (rays) shows
 };
 
 // A lit sphere in screen units (rows 1.2 times taller than columns are wide).
@@ -48,11 +48,11 @@ float sphereCover(Body b, int x, int y, float& nx, float& ny, float& nz) {
 
 Landscape landscape() {
     Landscape l;
-    Gray solid(W, H);
+    Gray solid(width, height);
     const float lx = -0.55f, ly = -0.45f, lz = 0.7f;  // light from the upper left, towards the viewer
     const Body planet{268.0f, 172.0f, 84.0f}, moon{54.0f, 38.0f, 24.0f};
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             Colour c;
             float cover = 0, nx, ny, nz;
             float pc = sphereCover(planet, x, y, nx, ny, nz);
@@ -97,7 +97,7 @@ Landscape landscape() {
     // A few stars (they are picture pixels, so rays pass round them).
     Random rng(2024);
     for (int k = 0; k < 70; ++k) {
-        int x = static_cast<int>(rng.range(0, W)), y = static_cast<int>(rng.range(0, H));
+        int x = static_cast<int>(rng.range(0, width)), y = static_cast<int>(rng.range(0, height));
         if (solid.at(x, y) > 0) continue;
         float b = rng.range(0.4f, 1.0f);
         l.img.at(x, y) = Colour{b, b, b * 1.1f};

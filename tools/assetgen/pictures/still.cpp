@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
+constexpr int width = 320, height = 200;
 
 TraceScene sunsetScene() {
     TraceScene s;
@@ -36,10 +36,10 @@ TraceScene sunsetScene() {
 }  // namespace
 
 void writeStillPicture(const std::string& dir) {
-    Image img = traceScene(sunsetScene(), W, H, 3);
+    Image img = traceScene(sunsetScene(), width, height, 3);
     // The show's name across the sky, in light with a soft shadow.
     Gray text = renderTextForScreen("seventy", Font::serifBold, 200, 40, true, 0.06f);
-    Gray placed = placeCentred(text, W, H, 160, 26);
+    Gray placed = placeCentred(text, width, height, 160, 26);
     dropShadow(img, placed, 2, 2, 3, 0.55f);
     paintMaskWith(img, placed, 0, 0, [](int, int y) {
         return gradientAt({{0.0f, rgb8(255, 255, 240)}, {1.0f, rgb8(255, 190, 120)}}, static_cast<float>(y - 8) / 36.0f);

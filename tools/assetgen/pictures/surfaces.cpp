@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int S = 256;
+constexpr int side = 256;
 
 // A grey ramp palette: what the brightness indices mean (the scenes use palettes of their own).
 Palette6 greyRamp() {
@@ -26,10 +26,10 @@ void writeBrightness(const std::string& dir, const char* name, const Gray& g) {
 
 // text.raw: large stone slabs with grooves, cloudy on a large scale, grainy on a small one.
 Gray floorTexture() {
-    Gray g(S, S);
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
-            float fx = static_cast<float>(x) / S, fy = static_cast<float>(y) / S;
+    Gray g(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            float fx = static_cast<float>(x) / side, fy = static_cast<float>(y) / side;
             float clouds = tiledFbm(fx, fy, 2, 5, 0.55f, 101);
             float grain = tiledFbm(fx, fy, 32, 2, 0.5f, 202);
             // 4 x 4 slabs of 64 texels, each with a bevelled groove and its own tone.
@@ -51,10 +51,10 @@ Gray floorTexture() {
 
 // croc.raw: overlapping scales, eight rows of four, each a shaded dome with a dark rim.
 Gray scaleTexture() {
-    Gray g(S, S);
+    Gray g(side, side);
     const float cell = 64.0f;
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
             float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
             float best = -1.0f, value = 0.0f;
             // A scale's centre lies at the bottom of its cell; every other row is offset by half.
@@ -81,7 +81,7 @@ Gray scaleTexture() {
                     }
                 }
             }
-            float fx = static_cast<float>(x) / S, fy = static_cast<float>(y) / S;
+            float fx = static_cast<float>(x) / side, fy = static_cast<float>(y) / side;
             float n = tiledFbm(fx, fy, 4, 4, 0.5f, 303);
             g.at(x, y) = clamp01(value * (0.75f + 0.45f * n));
         }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int W = 640, H = 480;
+constexpr int width = 640, height = 480;
 
 TraceScene nightScene() {
     TraceScene s;
@@ -37,23 +37,23 @@ TraceScene nightScene() {
 }  // namespace
 
 void writeTitlePicture(const std::string& dir) {
-    Image img = traceScene(nightScene(), W, H, 2);
+    Image img = traceScene(nightScene(), width, height, 2);
     Random rng(1970);
     for (int k = 0; k < 260; ++k) {
-        int x = static_cast<int>(rng.range(0, W)), y = static_cast<int>(rng.range(0, 180));
+        int x = static_cast<int>(rng.range(0, width)), y = static_cast<int>(rng.range(0, 180));
         float b = rng.range(0.2f, 0.9f);
         img.at(x, y) = clampColour(img.at(x, y) + Colour{b, b, b});
     }
     // The name: chrome with a sky above the horizon line and warm ground below it.
     Gray text = renderTextForScreen("seventy", Font::sansBold, 580, 170, false, 0.01f);
-    Gray letters = placeCentred(text, W, H, 320, 190);
+    Gray letters = placeCentred(text, width, height, 320, 190);
     int top = 190 - text.height / 2;
     float th = static_cast<float>(text.height);
     Gray outline = dilate(letters, 3);
     addGlow(img, outline, 14, rgb8(255, 60, 180), 0.8f);
     paintMask(img, outline, 0, 0, rgb8(8, 2, 20));
-    Gray height = blur(letters, 4);
-    Gray light = emboss(height, 6.0f);
+    Gray relief = blur(letters, 4);
+    Gray light = emboss(relief, 6.0f);
     paintMaskWith(img, letters, 0, 0, [&](int x, int y) {
         float t = (static_cast<float>(y - top)) / th;
         Colour c = gradientAt({{0.0f, rgb8(40, 60, 150)}, {0.3f, rgb8(150, 200, 255)}, {0.52f, rgb8(255, 255, 255)},
@@ -63,7 +63,7 @@ void writeTitlePicture(const std::string& dir) {
         return clampColour(c * (0.85f + l * 0.5f) + Colour{1, 1, 1} * std::max(0.0f, l - 0.2f));
     });
     Gray sub = renderTextForScreen("a show in eleven scenes", Font::sans, 360, 28, false, 0.12f);
-    Gray subPlaced = placeCentred(sub, W, H, 320, 300);
+    Gray subPlaced = placeCentred(sub, width, height, 320, 300);
     dropShadow(img, subPlaced, 2, 2, 2, 0.8f);
     paintMask(img, subPlaced, 0, 0, rgb8(230, 220, 255));
     Quantised q = quantiseFull(img);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
+constexpr int width = 320, height = 200;
 constexpr int tunnelIndex = 255, bubbleIndex = 127;
 
 Palette6 tunnelPalette() {
@@ -31,14 +31,14 @@ Palette6 tunnelPalette() {
 
 std::vector<uint8_t> tunnelPicture() {
     // Tunnel window: a large rounded rectangle round the middle; bubble tube on the right.
-    Gray tunnel = roundedRectMask(W, H, 10, 10, 236, 190, 18);
-    Gray tube = roundedRectMask(W, H, 244, 6, 278, 194, 12);
+    Gray tunnel = roundedRectMask(width, height, 10, 10, 236, 190, 18);
+    Gray tube = roundedRectMask(width, height, 244, 6, 278, 194, 12);
     Gray frameHeight = blur(unite(tunnel, tube), 5);
     Gray light = emboss(frameHeight, 6.0f);
-    Gray brightness(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            float fx = static_cast<float>(x) / W, fy = static_cast<float>(y) / H;
+    Gray brightness(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
             float brushed = tiledValueNoise(fx * 6.0f, fy * 150.0f, 1 << 20, 808);
             float n = tiledFbm(fx, fy, 4, 3, 0.5f, 809);
             float v = 0.16f + 0.05f * brushed + 0.08f * n + 0.08f * (1.0f - fy) - light.at(x, y) * 0.35f;
@@ -48,7 +48,7 @@ std::vector<uint8_t> tunnelPicture() {
     Gray name = renderTextFitting("seventy", Font::sansBold, 4 * 150, 4 * 26, 4);
     name = resize(name, name.width / 4, name.height / 4);
     float top = 100.0f - static_cast<float>(name.width) / 1.2f / 2.0f;
-    for (int py = 0; py < H; ++py)
+    for (int py = 0; py < height; ++py)
         for (int px = 284; px < 316; ++px) {
             float tx = (static_cast<float>(py) - top) * 1.2f, ty = static_cast<float>(315 - px) - 2.0f;
             float c = name.sample(tx, ty);
