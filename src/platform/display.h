@@ -56,10 +56,12 @@ uint16_t vbeGetModeInfo(uint16_t mode);
 uint16_t vbeFindMode(int bitsPerPixel, int width, int height);
 uint16_t vbeSetMode(uint16_t mode);
 void vbeReleaseFrameBuffer();
+// The mapped linear frame buffer; nullptr while none is mapped.
 uint8_t* frameBufferAddress();
 
 void setMode13h();
 void setTextMode();
+// Writes `count` entries (red, green, blue, 0..63) from index 0 through ports 3C8h and 3C9h.
 void setPalette(const uint8_t* entries, int count);
 void waitForRetrace();
 bool escapePressed();
@@ -68,7 +70,8 @@ void presentHiColorFrame(const Rgb565* frame, bool eightBitOnly);
 void presentIndexedFrame(const uint8_t* frame);
 // Copies 64000 bytes to the mode 13h display memory (the still picture's one-time copy).
 void copyToVgaMemory(const uint8_t* pixels);
-// Copies bytes to the linear frame buffer (the title picture's one-time copy).
+// Copies bytes to the linear frame buffer (the title picture's one-time copy); dropped while no
+// frame buffer is mapped, cut at the end of video memory.
 void copyToFrameBuffer(const uint8_t* bytes, int count);
 
 // Keyboard events as the emulated port sees them (the window and --stop-after use these).
