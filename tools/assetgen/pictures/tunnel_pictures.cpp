@@ -20,8 +20,8 @@ Palette6 tunnelPalette() {
         float t = static_cast<float>(i) / 254.0f;
         // Black through deep blue and teal to white.
         // The tunnel's values are mostly low: the ramp climbs quickly out of black.
-        Colour c = gradientAt({{0.0f, rgb8(0, 0, 0)}, {0.1f, rgb8(20, 34, 110)}, {0.33f, rgb8(40, 130, 210)},
-                               {0.65f, rgb8(160, 235, 255)}, {1.0f, rgb8(255, 255, 255)}},
+        Colour c = gradientAt({{0.0f, rgb8(0, 0, 0)}, {0.05f, rgb8(14, 26, 96)}, {0.2f, rgb8(40, 120, 210)},
+                               {0.45f, rgb8(150, 228, 255)}, {1.0f, rgb8(255, 255, 255)}},
                               t);
         pal[static_cast<size_t>(i)] = toRgb6(c);
     }
@@ -41,7 +41,7 @@ std::vector<uint8_t> tunnelPicture() {
             float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
             float brushed = tiledValueNoise(fx * 6.0f, fy * 150.0f, 1 << 20, 808);
             float n = tiledFbm(fx, fy, 4, 3, 0.5f, 809);
-            float v = 0.16f + 0.05f * brushed + 0.08f * n + 0.08f * (1.0f - fy) - light.at(x, y) * 0.35f;
+            float v = 0.07f + 0.03f * brushed + 0.05f * n + 0.05f * (1.0f - fy) - light.at(x, y) * 0.2f;
             brightness.at(x, y) = clamp01(v);
         }
     // The show's name on the frame's right strip, turned to read from top to bottom.
@@ -52,7 +52,7 @@ std::vector<uint8_t> tunnelPicture() {
         for (int px = 284; px < 316; ++px) {
             float tx = (static_cast<float>(py) - top) * 1.2f, ty = static_cast<float>(315 - px) - 2.0f;
             float c = name.sample(tx, ty);
-            if (c > 0) brightness.at(px, py) = std::max(brightness.at(px, py), 0.35f + 0.6f * c);
+            if (c > 0) brightness.at(px, py) = std::max(brightness.at(px, py), 0.1f + 0.5f * c);
         }
     std::vector<uint8_t> pixels = ditherLevels(brightness, 0, 254);
     for (size_t i = 0; i < pixels.size(); ++i) {
