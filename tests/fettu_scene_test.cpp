@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/assets.h"
 #include "driver/pixels.h"
+#include "driver/show.h"
 #include "driver/tables.h"
 #include "scenes/fettu.h"
+#include "engine3d/loader.h"
 #include "scenes/scene_states.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -119,4 +123,35 @@ TEST(FettuBlobs, AddedWithSaturationAndClippedAtTheEdges) {
     std::vector<Rgb565> white(64000, 0xFFFF), bright(1024, 0xFFFF);
     drawBlobs(white.data(), bright.data(), 50, 10, 8, sine.data());
     for (Rgb565 p : white) ASSERT_EQ(p, 0xFFFF);
+}
+
+TEST(FettuFrame, CloudMovesAtRow32AndTheBlobsAddOverTheEmblem) {
+    Show show;
+    show.memory = obtainMemoryBlocks();
+    buildSineTable(show.memory.sineTable);
+    show.dataDir = SEVENTY_DATA_DIR;
+    std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\fettu.3dr");
+    loadObject3D("fettu.3dr", file, show.fettuObject, 512);
+    prepareFettuScene(show);
+    EXPECT_EQ(show.fettuObject.renderMode, 0);
+    auto frameAt = [&](int32_t row) {
+        show.status.position = 9;
+        show.status.row = row;
+        drawFettuFrame(show, 300);
+        const Rgb565* f = show.memory.hiColorFrame();
+        return std::vector<Rgb565>(f, f + 64000);
+    };
+    std::vector<Rgb565> row0 = frameAt(0), row31 = frameAt(31), row32 = frameAt(32);
+    EXPECT_EQ(row0, row31);
+    EXPECT_NE(row31, row32);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 40; ++x) {
+            Rgb565 e = show.memory.ritualEmblem[y * 40 + x];
+            Rgb565 p = row32[(174 + y) * 320 + 280 + x];
+            if (e == 0) continue;
+            // Blobs come after the emblem and only add to it.
+            ASSERT_GE(p >> 11, e >> 11);
+            ASSERT_GE((p >> 5) & 63, (e >> 5) & 63);
+            ASSERT_GE(p & 31, e & 31);
+        }
 }

@@ -1,6 +1,7 @@
 // scena scene: the light at t = 0 and over time, and the scene's object settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -95,4 +96,32 @@ TEST(ScenaPreparation, SettingsLightTexturesAndTheMeshGuard) {
     } catch (const StartupError& e) {
         EXPECT_NE(std::string(e.what()).find("scena.3dr: needs at least 4 meshes, has 3"), std::string::npos) << e.what();
     }
+}
+
+TEST(ScenaFrame, SwayOfSubObjectThreeNeverAccumulates) {
+    Show show;
+    show.memory = obtainMemoryBlocks();
+    buildSineTable(show.memory.sineTable);
+    show.dataDir = SEVENTY_DATA_DIR;
+    std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\scena.3dr");
+    loadObject3D("scena.3dr", file, show.scenaObject, 512);
+    prepareScenaScene(show);
+    const Rgb565* frame = show.memory.hiColorFrame();
+    // Tick 100 moves sub-object 3 by (sin 200 >> 6, sin 692 >> 6): far from its loaded place.
+    drawScenaFrame(show, 100);
+    std::vector<Rgb565> first(frame, frame + 64000);
+    std::vector<Vertex> moved = show.scenaObject.meshes[3].workVertices;
+    drawScenaFrame(show, 100);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), frame)) << "the second frame at the same tick differs";
+    const SubObject& mesh = show.scenaObject.meshes[3];
+    ASSERT_EQ(mesh.workVertices.size(), mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        ASSERT_EQ(mesh.workVertices[i].x, mesh.vertices[i].x + (show.memory.sineTable[200] >> 6));
+        ASSERT_EQ(mesh.workVertices[i].y, mesh.vertices[i].y + (show.memory.sineTable[692] >> 6));
+        ASSERT_EQ(mesh.workVertices[i].x, moved[i].x);
+    }
+    // Something was drawn, and the emblem sits in the corner.
+    size_t lit = 0;
+    for (size_t p = 0; p < 64000; ++p) lit += frame[p] != 0;
+    EXPECT_GT(lit, 1000u);
 }

@@ -4,8 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
+#include "driver/assets.h"
+#include "driver/show.h"
+#include "driver/tables.h"
+#include "engine3d/loader.h"
+#include "scenes/scenes.h"
 #include "scenes/stella.h"
 
 namespace {
@@ -132,4 +138,63 @@ TEST(StellaGreetings, DrawnBehindTheLimitAndTransparentAt255) {
     EXPECT_EQ(lower[164 * 320 + 139], 42);
     EXPECT_EQ(lower[164 * 320 + 140], 9);
     EXPECT_EQ(lower[134 * 320 + 21], 9);
+}
+
+namespace {
+
+// The stella object and its scene prepared from the generated data.
+struct StellaShow {
+    Show show;
+    StellaShow() {
+        show.memory = obtainMemoryBlocks();
+        buildSineTable(show.memory.sineTable);
+        show.dataDir = SEVENTY_DATA_DIR;
+        std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\stella.3dr");
+        loadObject3D("stella.3dr", file, show.stellaObject, 512);
+        prepareStellaScene(show);
+        show.stella.baseDistance = show.stellaObject.viewpoints[0].viewDistance;
+        show.stella.greetsDepthLimit = greetsDepthLimitFor(show.stellaObject.extent, show.stella.baseDistance);
+    }
+    std::vector<uint8_t> frameAt(int32_t position, int32_t syncInfo, uint32_t t) {
+        show.status.position = position;
+        show.status.syncInfo = syncInfo;
+        drawStellaFrame(show, t);
+        return {show.memory.indexedFrame(), show.memory.indexedFrame() + 64000};
+    }
+};
+
+}  // namespace
+
+TEST(StellaFrame, GreetingsOnlyInTheirRectangleAndNotAtSyncMinusOne) {
+    StellaShow s;
+    for (auto [position, left, top] : {std::tuple{12, 180, 35}, std::tuple{13, 20, 135}}) {
+        std::vector<uint8_t> without = s.frameAt(position, -1, 40);
+        std::vector<uint8_t> with = s.frameAt(position, 1, 40);
+        std::vector<uint8_t> guarded = s.frameAt(position, 9, 40);  // index past the frames
+        EXPECT_EQ(guarded, without) << position;
+        size_t differing = 0;
+        for (int p = 0; p < 64000; ++p) {
+            if (with[p] == without[p]) continue;
+            ++differing;
+            int row = p / 320, column = p % 320;
+            ASSERT_TRUE(column >= left && column < left + 120 && row >= top && row < top + 30)
+                << "position " << position << " pixel " << column << "," << row;
+        }
+        EXPECT_GT(differing, 0u) << position;
+    }
+    // Position 12 shows the picture, 13 the turned one. Far from the object (bottom left in 12,
+    // top right in 13) every pixel is the chosen picture's, or a ray colour where it holds 255.
+    for (auto [position, left, top] : {std::tuple{12, 0, 150}, std::tuple{13, 200, 0}}) {
+        std::vector<uint8_t> frame = s.frameAt(position, -1, 40);
+        const uint8_t* picture = position == 12 ? s.show.memory.maidPicture : s.show.memory.maidTurned;
+        for (int row = top; row < top + 50; ++row)
+            for (int column = left; column < left + 120; ++column) {
+                int p = row * 320 + column;
+                if (picture[p] != 255) {
+                    ASSERT_EQ(frame[p], picture[p]) << position << ": " << column << "," << row;
+                } else {
+                    ASSERT_TRUE(frame[p] == 255 || (frame[p] >= 192 && frame[p] <= 194));
+                }
+            }
+    }
 }

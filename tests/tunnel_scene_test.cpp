@@ -6,9 +6,12 @@
 #include <numeric>
 #include <vector>
 
+#include "driver/memory.h"
 #include "driver/pixels.h"
+#include "driver/show.h"
 #include "driver/tables.h"
 #include "scenes/scene_states.h"
+#include "scenes/scenes.h"
 #include "scenes/tunnel.h"
 
 namespace {
@@ -261,4 +264,33 @@ TEST(TunnelFill, TexelsFromTwoCentresAndOnlyOn255) {
         }
         for (int i = 0; i < 64000; i += 3) ASSERT_EQ(frame[i], 17);
     }
+}
+
+TEST(TunnelFrame, EveryTunnelPixelIsFilledFromTheGeneratedData) {
+    Show show;
+    show.memory = obtainMemoryBlocks();
+    buildSineTable(show.memory.sineTable);
+    show.dataDir = SEVENTY_DATA_DIR;
+    prepareTunnelScene(show);
+    const uint8_t* picture = show.memory.tunnelPicture;
+    size_t tunnelPixels = 0, bubblePixels = 0;
+    for (int p = 0; p < 64000; ++p) {
+        tunnelPixels += picture[p] == 255;
+        bubblePixels += picture[p] == 127;
+    }
+    ASSERT_GT(tunnelPixels, 0u) << "tunna.raw has no tunnel pixels";
+    ASSERT_GT(bubblePixels, 0u) << "tunna.raw has no bubble pixels";
+    size_t brightened = 0;
+    for (uint32_t t : {0u, 500u, 1500u}) {
+        drawTunnelFrame(show, t);
+        const uint8_t* frame = show.memory.indexedFrame();
+        for (int p = 0; p < 64000; ++p) {
+            ASSERT_NE(frame[p], 255) << "pixel " << p << " at tick " << t;
+            if (picture[p] != 255 && picture[p] != 127) {
+                ASSERT_EQ(frame[p], picture[p]);
+            }
+            if (picture[p] == 127 && frame[p] != 127) ++brightened;
+        }
+    }
+    EXPECT_GT(brightened, 0u);
 }
