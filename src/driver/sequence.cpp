@@ -3,6 +3,8 @@
 
 #include "driver/show.h"
 #include "platform/display.h"
+#include "platform/platform.h"
+#include "platform/viewer.h"
 #include "scenes/scenes.h"
 
 void setGreyRamp() {
@@ -11,7 +13,10 @@ void setGreyRamp() {
     setPalette(ramp, 64);
 }
 
-void pollShowStatus(Show& show) { pollMusicStatus(show.playHandle, show.status); }
+void pollShowStatus(Show& show) {
+    pollMusicStatus(show.playHandle, show.status);
+    viewerNoteStatus(show.status);  // the window's overlay shows what the show saw last
+}
 
 namespace {
 
@@ -22,11 +27,8 @@ void enterMode13h(const Show& show) {
     setMode13h();
 }
 
-}  // namespace
-
-bool runSceneChain(Show& show) {
-    if (runTitleScene(show)) return true;
-    // Picture cube: the hi-colour mode, or with eightBitOnly mode 13h and the grey ramp.
+// Picture cube: the hi-colour mode, or with eightBitOnly mode 13h and the grey ramp.
+void enterCube(const Show& show) {
     if (show.eightBitOnly) {
         setMode13h();
         setGreyRamp();
@@ -34,21 +36,69 @@ bool runSceneChain(Show& show) {
         vbeReleaseFrameBuffer();
         vbeSetMode(show.hiColorMode);
     }
-    if (runCubeScene(show)) return true;
-    enterMode13h(show);
-    if (runRimbScene(show)) return true;
-    if (runBarScene(show)) return true;
-    if (runPlanesScene(show)) return true;
-    if (runStillScene(show)) return true;
-    if (runTubeScene(show)) return true;
-    // fettu: back to hi-colour from mode 13h (no frame buffer is mapped there).
+}
+
+// fettu: back to hi-colour from mode 13h (no frame buffer is mapped there).
+void enterFettu(const Show& show) {
     if (show.eightBitOnly)
         setGreyRamp();
     else
         vbeSetMode(show.hiColorMode);
-    if (runFettuScene(show)) return true;
-    if (runScenaScene(show)) return true;
-    enterMode13h(show);
-    if (runStellaScene(show)) return true;
-    return runTunnelScene(show);
+}
+
+struct ChainScene {
+    const char* name;
+    bool (*run)(Show&);
+    void (*handOver)(const Show&);  // the mode change on the way in from the scene before
+    bool hiColor;                   // shown in the hi-colour mode (grey in mode 13h with -m)
+};
+
+constexpr ChainScene chain[] = {
+    {"title", runTitleScene, nullptr, false},
+    {"picture cube", runCubeScene, enterCube, true},
+    {"rimb", runRimbScene, enterMode13h, false},
+    {"bar", runBarScene, nullptr, false},
+    {"floor and ceiling", runPlanesScene, nullptr, false},
+    {"still picture", runStillScene, nullptr, false},
+    {"tube", runTubeScene, nullptr, false},
+    {"fettu", runFettuScene, enterFettu, true},
+    {"scena", runScenaScene, nullptr, true},
+    {"stella", runStellaScene, enterMode13h, false},
+    {"tunnel", runTunnelScene, nullptr, false},
+};
+constexpr int chainLength = static_cast<int>(sizeof chain / sizeof chain[0]);
+
+// --start: a scene entered first gets its display mode directly (no mode was set before).
+void enterDirectly(const Show& show, const ChainScene& scene) {
+    if (show.eightBitOnly) {
+        setMode13h();
+        if (scene.hiColor) setGreyRamp();
+    } else if (scene.hiColor) {
+        vbeSetMode(show.hiColorMode);
+    } else {
+        setMode13h();
+    }
+}
+
+}  // namespace
+
+int firstSceneForOrder(int order) {
+    // The scene that plays at each order position 0..15 (position 2 belongs to rimb, before the bar).
+    static constexpr int byOrder[16] = {1, 1, 2, 4, 4, 4, 5, 6, 7, 7, 8, 8, 9, 9, 10, 10};
+    return order >= 0 && order < 16 ? byOrder[order] : 0;
+}
+
+const char* chainSceneName(int index) { return index >= 0 && index < chainLength ? chain[index].name : ""; }
+
+bool runSceneChain(Show& show) {
+    const int first = firstSceneForOrder(platformOptions().startOrder);
+    for (int i = first; i < chainLength; ++i) {
+        if (i == first && i > 0)
+            enterDirectly(show, chain[i]);
+        else if (chain[i].handOver)
+            chain[i].handOver(show);
+        viewerNoteScene(chain[i].name);
+        if (chain[i].run(show)) return true;
+    }
+    return false;
 }

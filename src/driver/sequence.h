@@ -6,5 +6,12 @@ struct Show;
 // The 64-entry grey ramp shown behind grey hi-colour frames in 8-bit mode.
 void setGreyRamp();
 
-// Runs the title and then the ten scenes in order. Returns true when Escape ended the show.
+// --start: the index in the chain (0 the title, 1 the picture cube ... 10 the tunnel) of the
+// scene that owns an order position; 0 for 16 and above.
+int firstSceneForOrder(int order);
+// The name of the scene at that index of the chain ("title", "picture cube", ... "tunnel").
+const char* chainSceneName(int index);
+
+// Runs the title and then the ten scenes in order, from the scene of --start on. Returns true
+// when Escape ended the show.
 bool runSceneChain(Show& show);

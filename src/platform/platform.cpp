@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/recorder.h"
 #include "platform/snapshot.h"
+#include "platform/viewer.h"
 #include "platform/window.h"
 
 namespace {
@@ -25,6 +28,9 @@ struct PlatformState {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     uint64_t virtualTicks = 0;
     void (*timerCallback)() = nullptr;
+    void (*tickHook)() = nullptr;  // end of each virtual tick (the recorder)
+    std::optional<std::chrono::steady_clock::time_point> pausedSince;  // the viewer's pause
+    std::chrono::steady_clock::duration pausedTotal{};
     std::vector<bool> snapshotTaken;
     bool stopDone = false;
     uint64_t presentsAtLastPoll = 0;
@@ -58,6 +64,8 @@ void platformStartup(const PlatformOptions& options) {
     PlatformState& s = state();
     s.options = options;
     s.start = std::chrono::steady_clock::now();
+    s.pausedSince.reset();
+    s.pausedTotal = {};
     s.virtualTicks = 0;
     s.snapshotTaken.assign(options.snapshotTimes.size(), false);
     s.stopDone = false;
@@ -65,6 +73,8 @@ void platformStartup(const PlatformOptions& options) {
     s.lastSlot = -1;
     setDisplayAvailable(true);
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
+    if (windowIsOpen()) startViewer(options);
+    if (!options.recordVideo.empty()) startRecording(options);
 }
 
 void platformShutdown() {
@@ -74,6 +84,7 @@ void platformShutdown() {
         std::fprintf(stderr, "seventy: no snapshot at %.2f s: the show ended at %.2f s\n",
                      s.options.snapshotTimes[i], machineTime());
     }
+    finishRecording();
     windowClose();
 }
 
@@ -82,17 +93,31 @@ const PlatformOptions& platformOptions() { return state().options; }
 double machineTime() {
     const PlatformState& s = state();
     if (s.options.headless) return static_cast<double>(s.virtualTicks) / ticksPerSecond;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - s.start).count();
+    // The wall clock stands still while the viewer pauses the show.
+    auto now = s.pausedSince ? *s.pausedSince : std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(now - s.start - s.pausedTotal).count();
+}
+
+void setMachinePaused(bool paused) {
+    PlatformState& s = state();
+    if (paused && !s.pausedSince) {
+        s.pausedSince = std::chrono::steady_clock::now();
+    } else if (!paused && s.pausedSince) {
+        s.pausedTotal += std::chrono::steady_clock::now() - *s.pausedSince;
+        s.pausedSince.reset();
+    }
 }
 
 void advanceVirtualClock() {
     PlatformState& s = state();
+    if (s.tickHook) s.tickHook();
     ++s.virtualTicks;
     if (s.timerCallback) s.timerCallback();
     runTimedEvents();
 }
 
 void setVirtualTimerCallback(void (*callback)()) { state().timerCallback = callback; }
+void setVirtualTickHook(void (*hook)()) { state().tickHook = hook; }
 
 void printText(const char* text) {
     std::fputs(text, stdout);

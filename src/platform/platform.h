@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Options of this port (given as --name=value), taken out of the argument list before the
@@ -17,7 +18,16 @@ struct PlatformOptions {
     std::string dataDir = ".";          // the folder that holds dati
     std::string recordAudio;            // headless: write the rendered audio to this WAV file
     bool scriptedMusic = false;         // a scripted stand-in timeline instead of the module
-    // Further options of the viewer (recording, start order, overlay...) join here.
+    // Options of the viewer: recording, start order, picture and sound.
+    std::string recordVideo;            // --record: headless run into this .mp4 or .mkv file
+    int recordWidth = 960, recordHeight = 720;  // --record-size: the video's 4:3 picture
+    int startOrder = 16;                // --start: the music's first order (16: the whole show)
+    bool gentle = false;                // --gentle: full-screen flashes softened when shown
+    bool squarePixels = false;          // --aspect=square: pixels shown square instead of 4:3
+    int filter = 0;                     // --filter: 0 sharp, 1 nearest, 2 linear
+    double avOffsetMs = 0;              // --av-offset: picture this much later than the sound
+    std::string screenshotDir = ".";    // --screenshot-dir: where F12 writes its PNG files
+    std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times
     std::vector<std::string> extra;
 };
 
@@ -29,9 +39,14 @@ const PlatformOptions& platformOptions();
 
 // Seconds since the machine started: the virtual clock when headless, the wall clock otherwise.
 double machineTime();
+// The viewer's pause (window runs): machineTime stands still until it is released.
+void setMachinePaused(bool paused);
 // Headless only: advance the virtual clock by one tick (1/70 s), running the timer callback.
 void advanceVirtualClock();
 // The callback the virtual clock runs once per tick (the music layer registers onTimerTick).
 void setVirtualTimerCallback(void (*callback)());
+// Runs at the end of each virtual tick, before the clock moves on (the recorder takes the
+// tick's picture and sound there); nullptr removes it.
+void setVirtualTickHook(void (*hook)());
 // Text written to the emulated text screen (the console).
 void printText(const char* text);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/viewer.h"
 
 namespace {
 
@@ -98,19 +99,8 @@ void render() {
         if (!w.texture) return;
     }
     SDL_UpdateTexture(w.texture, nullptr, w.image.rgb.data(), w.image.width * 3);
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(w.renderer, &outW, &outH);
-    SDL_Rect dest;
-    dest.w = std::min(outW, outH * 4 / 3);
-    dest.h = std::min(outH, outW * 3 / 4);
-    dest.x = (outW - dest.w) / 2;
-    dest.y = (outH - dest.h) / 2;
-    // Sharp pixels when enlarging; smoothing when a 640x480 picture is shown smaller.
-    bool enlarged = dest.w >= w.image.width && dest.h >= w.image.height;
-    SDL_SetTextureScaleMode(w.texture, enlarged ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &dest);
+    // On black: 4:3 or square pixels, --scale, and the sharp, nearest or linear filter.
+    viewerDrawPicture(w.renderer, w.texture, w.image.width, w.image.height);
     SDL_RenderPresent(w.renderer);
 }
 
@@ -159,7 +149,14 @@ void handleEvent(const SDL_Event& e) {
 
 void pumpEvents() {
     SDL_Event e;
+    viewerPoll();  // --press keys that are due
     while (SDL_PollEvent(&e)) handleEvent(e);
+    // P: the show waits here, its events still handled and its picture kept on screen.
+    while (viewerPaused()) {
+        if (SDL_WaitEventTimeout(&e, 20)) handleEvent(e);
+        viewerPoll();
+        render();
+    }
 }
 
 // The window size for --scale (N gives 320N x 240N), or one that fits the desktop.
@@ -196,7 +193,11 @@ bool windowOpen(const PlatformOptions& options) {
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow("seventy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (w.window) {
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+        // With vsync each presented frame waits for the monitor's refresh: no tearing, and what
+        // is shown is the newest frame the show has finished (--fps=0 runs free, without it).
+        Uint32 sync = options.fps > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | sync);
+        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
         if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!w.window || !w.renderer) {

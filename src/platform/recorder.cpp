@@ -1,0 +1,370 @@
+// Records a headless run through ffmpeg: one 4:3 frame and 1/70 s of sound per virtual tick,
+// sent through two pipes, with a progress line on a terminal.
+#include "platform/recorder.h"
+
+#include <fcntl.h>
+#include <libopenmpt/libopenmpt.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/music.h"
+#include "platform/viewer_picture.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int ticksPerSecond = 70;
+constexpr int audioRate = 48000;          // the headless player's rate: 16-bit stereo
+constexpr int audioDescriptor = 3;        // ffmpeg reads the sound from /dev/fd/3
+constexpr size_t pendingFramesAllowed = 8;  // frames that may wait for ffmpeg before the show does
+
+// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
+struct PipeOut {
+    int fd = -1;
+    std::vector<uint8_t> pending;
+    size_t sent = 0;  // bytes of `pending` already written
+    size_t waiting() const { return pending.size() - sent; }
+};
+
+struct Recorder {
+    bool active = false;
+    bool failed = false;
+    std::string path;
+    int width = 960, height = 720;
+    pid_t ffmpeg = -1;
+    PipeOut video, audio;
+    bool gentle = false;
+    FlashSoftener softener;
+    ScreenImage screen;
+    std::vector<uint8_t> frame;
+    int64_t ticks = 0;
+    int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
+    bool progress = false;      // standard error is a terminal
+    std::chrono::steady_clock::time_point started, lastProgress;
+};
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
+
+std::string lowerEnding(const std::string& path) {
+    std::string ending = std::filesystem::path(path).extension().string();
+    for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ending;
+}
+
+// The descriptor moved to 10 or above (so that placing it at 0 or 3 in the child never meets
+// itself), close-on-exec.
+int highDescriptor(int fd) {
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return moved;
+}
+
+// The length of the run in seconds, from the module's timing: the title plays from the start
+// order to the end of the song, the scenes from order 0 to order 16 (or from the start order
+// when it is below 16). 0 when the module cannot be read.
+double expectedSeconds(const PlatformOptions& options) {
+    std::filesystem::path file = std::filesystem::path(options.dataDir) / "dati" / "demo.s3m";
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return 0;
+    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
+                                                                nullptr, nullptr, nullptr, nullptr);
+    if (!module) return 0;
+    const double songSeconds = openmpt_module_get_duration_seconds(module);
+    const double atStart = openmpt_module_set_position_order_row(module, options.startOrder, 0);
+    const double atScenes = openmpt_module_set_position_order_row(module, 16, 0);
+    openmpt_module_destroy(module);
+    double seconds = options.startOrder < 16 ? atScenes - atStart : songSeconds - atStart + atScenes;
+    if (!(seconds > 0)) return 0;
+    return seconds;
+}
+
+std::string clockText(double seconds) {
+    auto whole = static_cast<long>(seconds < 0 ? 0 : seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+void showProgress(Recorder& r, bool last) {
+    if (!r.progress) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!last && now - r.lastProgress < std::chrono::milliseconds(200)) return;
+    r.lastProgress = now;
+    const double wall = std::chrono::duration<double>(now - r.started).count();
+    const double fps = wall > 0 ? static_cast<double>(r.ticks) / wall : 0;
+    const double done = static_cast<double>(r.ticks) / ticksPerSecond;
+    std::string line = "\rrecording " + clockText(done);
+    if (r.expectedTicks > 0) {
+        const double share = std::min(1.0, static_cast<double>(r.ticks) / static_cast<double>(r.expectedTicks));
+        constexpr int barWidth = 24;
+        const auto filled = static_cast<int>(share * barWidth);
+        line += " of " + clockText(static_cast<double>(r.expectedTicks) / ticksPerSecond) + " [" +
+                std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(barWidth - filled), '.') +
+                "] " + std::to_string(static_cast<int>(share * 100)) + "%";
+        if (fps > 0 && !last)
+            line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / fps) + " left";
+    }
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "  %.0f fps", fps);
+    line += rate;
+    line += "    ";
+    if (last) line += "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void fail(Recorder& r, const std::string& why) {
+    if (!r.failed) {
+        if (r.progress) std::fputs("\n", stderr);
+        std::fprintf(stderr, "seventy: cannot record %s: %s\n", r.path.c_str(), why.c_str());
+    }
+    r.failed = true;
+    pressKey(1);  // the show ends at its next Escape test
+}
+
+// Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set.
+bool pumpPipes(Recorder& r, bool wait) {
+    pollfd fds[2];
+    PipeOut* outs[2] = {&r.video, &r.audio};
+    nfds_t count = 0;
+    PipeOut* polled[2];
+    for (PipeOut* p : outs) {
+        if (p->waiting() == 0) continue;
+        fds[count] = {p->fd, POLLOUT, 0};
+        polled[count++] = p;
+    }
+    if (count == 0) return true;
+    int ready = poll(fds, count, wait ? 1000 : 0);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) {
+        // ffmpeg takes nothing: is it still there?
+        int status = 0;
+        return waitpid(r.ffmpeg, &status, WNOHANG) == 0;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].revents & (POLLERR | POLLNVAL)) return false;
+        if (!(fds[i].revents & (POLLOUT | POLLHUP))) continue;
+        PipeOut& p = *polled[i];
+        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.waiting());
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            return false;  // EPIPE: ffmpeg has gone
+        }
+        p.sent += static_cast<size_t>(n);
+        if (p.sent == p.pending.size()) {
+            p.pending.clear();
+            p.sent = 0;
+        } else if (p.sent > (1u << 22)) {
+            p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<std::ptrdiff_t>(p.sent));
+            p.sent = 0;
+        }
+    }
+    return true;
+}
+
+void recordTick() {
+    Recorder& r = recorder();
+    if (!r.active || r.failed) return;
+    // The sound of the tick that ends now (the player renders it in the poll that advances the
+    // clock); silence when no module plays.
+    const std::vector<int16_t>& sound = lastRenderedAudio();
+    const int64_t n = r.ticks;
+    const auto tickFrames = static_cast<size_t>((n + 1) * audioRate / ticksPerSecond - n * audioRate / ticksPerSecond);
+    const size_t soundBytes = sound.empty() ? tickFrames * 4 : sound.size() * 2;
+    const size_t at = r.audio.pending.size();
+    r.audio.pending.resize(at + soundBytes, 0);
+    if (!sound.empty()) std::memcpy(r.audio.pending.data() + at, sound.data(), soundBytes);
+
+    // The picture the monitor shows during the tick that ends now.
+    captureScreen(r.screen);
+    if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
+    scalePicture(r.screen, r.width, r.height, r.frame);
+    r.video.pending.insert(r.video.pending.end(), r.frame.begin(), r.frame.end());
+    ++r.ticks;
+
+    // The sound goes first and may run ahead; frames wait in memory only up to a few.
+    const size_t frameBytes = r.frame.size();
+    bool ok = pumpPipes(r, false);
+    while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes) ok = pumpPipes(r, true);
+    if (!ok) {
+        fail(r, "ffmpeg stopped taking frames");
+        return;
+    }
+    showProgress(r, false);
+}
+
+}  // namespace
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t colon = list.find(':', start);
+        std::string dir = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return "";
+}
+
+std::string recordingProblem(const PlatformOptions& options) {
+    const std::string& path = options.recordVideo;
+    std::string ending = lowerEnding(path);
+    if (ending != ".mp4" && ending != ".mkv")
+        return "--record=" + path + ": the file name must end in .mp4 or .mkv (the kind of video to make)";
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return "--record=" + path + ": the folder " + folder.string() + " does not exist";
+    if (access(folder.c_str(), W_OK) != 0)
+        return "--record=" + path + ": the folder " + folder.string() + " is not writable";
+    if (options.recordWidth * 3 != options.recordHeight * 4 || options.recordWidth % 4 != 0)
+        return "--record-size: the picture must be 4:3 with a width divisible by 4 (such as 960x720 or 1440x1080)";
+    if (findProgram("ffmpeg").empty())
+        return "--record needs the ffmpeg program, which was not found on the PATH; "
+               "install the package \"ffmpeg\" (Debian: apt install ffmpeg)";
+    return "";
+}
+
+void startRecording(const PlatformOptions& options) {
+    Recorder& r = recorder();
+    r = Recorder{};
+    r.path = options.recordVideo;
+    r.width = options.recordWidth;
+    r.height = options.recordHeight;
+    r.gentle = options.gentle;
+    r.active = true;
+    std::string problem = recordingProblem(options);
+    if (!problem.empty()) {
+        fail(r, problem);
+        return;
+    }
+    int videoPipe[2], audioPipe[2];
+    if (pipe(videoPipe) != 0) {
+        fail(r, std::strerror(errno));
+        return;
+    }
+    if (pipe(audioPipe) != 0) {
+        close(videoPipe[0]);
+        close(videoPipe[1]);
+        fail(r, std::strerror(errno));
+        return;
+    }
+    for (int* fd : {&videoPipe[0], &videoPipe[1], &audioPipe[0], &audioPipe[1]}) *fd = highDescriptor(*fd);
+    // Larger pipes mean fewer wake-ups (a frame is about 2 MB); refusal is harmless.
+    fcntl(videoPipe[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(videoPipe[1], F_SETFL, O_NONBLOCK);
+    fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
+
+    const bool mp4 = lowerEnding(r.path) == ".mp4";
+    const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+    std::vector<std::string> args = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // Both inputs are raw with their formats given, so nothing needs probing: ffmpeg then
+        // reads neither pipe far ahead of the other while it opens them.
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", "70",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
+        "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
+        "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
+        "-map", "0:v:0", "-map", "1:a:0",
+        "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+        "-c:v", "libx264", "-preset", "medium", "-crf", "17",
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+    if (mp4) {
+        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) args.emplace_back(a);
+    } else {
+        for (const char* a : {"-c:a", "flac"}) args.emplace_back(a);
+    }
+    args.push_back(r.path);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, videoPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, audioPipe[0], audioDescriptor);
+    std::string program = findProgram("ffmpeg");
+    int spawned = posix_spawn(&r.ffmpeg, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(videoPipe[0]);
+    close(audioPipe[0]);
+    r.video.fd = videoPipe[1];
+    r.audio.fd = audioPipe[1];
+    if (spawned != 0) {
+        r.ffmpeg = -1;
+        fail(r, "cannot start " + program + ": " + std::strerror(spawned));
+        return;
+    }
+    // A vanished ffmpeg shows as a failed write, not as a signal that ends the show.
+    std::signal(SIGPIPE, SIG_IGN);
+    const double seconds = expectedSeconds(options);
+    double limit = seconds;
+    if (options.stopAfter >= 0 && (limit <= 0 || options.stopAfter < limit)) limit = options.stopAfter;
+    r.expectedTicks = static_cast<int64_t>(limit * ticksPerSecond + 0.5);
+    r.progress = isatty(STDERR_FILENO) != 0;
+    r.started = r.lastProgress = std::chrono::steady_clock::now();
+    setVirtualTickHook(recordTick);
+}
+
+void finishRecording() {
+    Recorder& r = recorder();
+    if (!r.active) return;
+    setVirtualTickHook(nullptr);
+    r.active = false;
+    bool ok = true;
+    while (ok && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
+    if (r.video.fd >= 0) close(r.video.fd);
+    if (r.audio.fd >= 0) close(r.audio.fd);
+    r.video.fd = r.audio.fd = -1;
+    if (r.ffmpeg > 0) {
+        int status = 0;
+        pid_t waited;
+        do {
+            waited = waitpid(r.ffmpeg, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        r.ffmpeg = -1;
+        if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            fail(r, WIFEXITED(status) ? "ffmpeg ended with status " + std::to_string(WEXITSTATUS(status))
+                                      : "ffmpeg was stopped by a signal");
+            return;
+        }
+    }
+    if (r.failed) return;
+    if (!ok) {
+        fail(r, "ffmpeg stopped taking frames");
+        return;
+    }
+    showProgress(r, true);
+    r.video.pending.clear();
+    r.audio.pending.clear();
+}
+
+bool recordingFailed() { return recorder().failed; }

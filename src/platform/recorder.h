@@ -1,0 +1,22 @@
+// Recording a headless run to a video file with its sound, through the ffmpeg program.
+#pragma once
+#include <string>
+
+#include "platform/platform.h"
+
+// What can be checked before the show starts: a file ending ffmpeg is given a format for (.mp4,
+// .mkv), an existing folder for the file, a size of 4:3 and ffmpeg on the PATH. Returns the fault
+// as a message naming the file or the program, or an empty string when recording can start.
+std::string recordingProblem(const PlatformOptions& options);
+
+// Starts ffmpeg with two pipes (frames on its standard input, sound on a second descriptor) and
+// hooks the virtual clock: from then on every tick sends one frame of the monitor's picture and
+// the tick's sound. On failure prints why and presses Escape so that the show ends at once.
+void startRecording(const PlatformOptions& options);
+// Sends what is left, closes the pipes and waits for ffmpeg. Does nothing when not recording.
+void finishRecording();
+// True when a recording was asked for and could not be made completely.
+bool recordingFailed();
+
+// The full path of an executable program found on the PATH, or an empty string.
+std::string findProgram(const std::string& name);

@@ -1,0 +1,228 @@
+// The viewer in the window: F12 screenshots, P pause, M mute, O overlay, --press and --gentle.
+#include "platform/viewer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/display.h"
+#include "platform/snapshot.h"
+#include "platform/viewer_picture.h"
+#include "platform/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TimedPress {
+    SDL_Keycode key;
+    double seconds;  // wall-clock seconds since the viewer started
+};
+
+struct Viewer {
+    PlatformOptions options;
+    bool overlay = false, paused = false, muted = false;
+    SDL_Keycode held = SDLK_UNKNOWN;  // a viewer key held down (its repeats change nothing)
+    MusicStatus status{0, 0, 0, -1, 0};
+    const char* scene = "";
+    FlashSoftener softener;
+    double lastShown = -1;  // machine time of the last picture shown
+    Clock::time_point started = Clock::now();
+    Clock::time_point rateStart = Clock::now();
+    uint64_t rateFrames = 0;  // presented frames at rateStart
+    double framesPerSecond = 0;
+    std::vector<TimedPress> presses;  // in time order
+    size_t nextPress = 0;
+    // The sharp filter's enlarged picture (a render target of the window's renderer).
+    SDL_Renderer* targetOwner = nullptr;
+    SDL_Texture* target = nullptr;
+    int targetWidth = 0, targetHeight = 0;
+};
+
+Viewer& viewer() {
+    static Viewer v;
+    return v;
+}
+
+void setPaused(bool paused) {
+    Viewer& v = viewer();
+    if (v.paused == paused) return;
+    v.paused = paused;
+    setMachinePaused(paused);
+    musicSetPaused(paused);
+}
+
+void takeScreenshot() {
+    std::string name = nextScreenshotName(viewer().options.screenshotDir);
+    if (writeScreenPng(name)) std::fprintf(stderr, "seventy: screenshot %s\n", name.c_str());
+}
+
+bool onKey(int key, bool pressed) {
+    Viewer& v = viewer();
+    const bool ours = key == SDLK_F12 || key == SDLK_p || key == SDLK_o || key == SDLK_m;
+    if (!ours) {
+        // Escape during a pause resumes, so that the show reaches its Escape test and ends.
+        if (key == SDLK_ESCAPE && pressed) setPaused(false);
+        return false;
+    }
+    if (!pressed) {
+        if (v.held == key) v.held = SDLK_UNKNOWN;
+        return true;
+    }
+    if (v.held == key) return true;  // a repeat of a key held down
+    v.held = key;
+    switch (key) {
+    case SDLK_F12: takeScreenshot(); break;
+    case SDLK_p: setPaused(!v.paused); break;
+    case SDLK_o: v.overlay = !v.overlay; break;
+    case SDLK_m:
+        v.muted = !v.muted;
+        musicSetMuted(v.muted);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+// Each picture the window shows: softened (--gentle), then the overlay drawn over it. The
+// show's frames and the screenshots never see either.
+void onShow(ScreenImage& image) {
+    Viewer& v = viewer();
+    const double now = machineTime();
+    if (v.options.gentle) softenFlashes(v.softener, image, v.lastShown < 0 ? 0 : now - v.lastShown);
+    v.lastShown = now;
+
+    const Clock::time_point wall = Clock::now();
+    const double span = std::chrono::duration<double>(wall - v.rateStart).count();
+    if (span >= 0.5) {
+        const uint64_t frames = displayState().presentCount;
+        v.framesPerSecond = static_cast<double>(frames - v.rateFrames) / span;
+        v.rateFrames = frames;
+        v.rateStart = wall;
+    }
+    if (!v.overlay && !v.paused) return;
+    std::vector<std::string> lines =
+        v.overlay ? overlayText(v.status, v.scene, v.framesPerSecond, v.paused, v.muted) : std::vector<std::string>{"paused"};
+    drawTextBox(image, lines, std::max(1, image.width / 320));
+}
+
+// The sharp filter: whole-pixel enlargement (nearest) to the next whole multiple on each axis,
+// then a smooth reduction to the place on screen. False when render targets are not available.
+bool drawSharp(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight, const SDL_Rect& dest) {
+    Viewer& v = viewer();
+    const int kx = (dest.w + imageWidth - 1) / imageWidth, ky = (dest.h + imageHeight - 1) / imageHeight;
+    const int tw = imageWidth * kx, th = imageHeight * ky;
+    if (v.targetOwner != renderer) v.target = nullptr;  // a new renderer: the old one took its textures
+    if (!v.target || v.targetWidth != tw || v.targetHeight != th) {
+        if (v.target && v.targetOwner == renderer) SDL_DestroyTexture(v.target);
+        v.target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+        v.targetOwner = renderer;
+        v.targetWidth = tw;
+        v.targetHeight = th;
+        if (!v.target) return false;
+    }
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    if (SDL_SetRenderTarget(renderer, v.target) != 0) return false;
+    SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetTextureScaleMode(v.target, SDL_ScaleModeLinear);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, v.target, nullptr, &dest);
+    return true;
+}
+
+}  // namespace
+
+void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight) {
+    const Viewer& v = viewer();
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    const PictureRect place = pictureRect(outW, outH, imageWidth, imageHeight, v.options.squarePixels, v.options.scale);
+    const SDL_Rect dest{place.x, place.y, place.width, place.height};
+    if (imageWidth <= 0 || imageHeight <= 0 || dest.w <= 0 || dest.h <= 0) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        return;
+    }
+    const bool whole = dest.w % imageWidth == 0 && dest.h % imageHeight == 0;
+    const bool smaller = dest.w < imageWidth || dest.h < imageHeight;
+    constexpr int sharp = 0, nearest = 1;
+    if (v.options.filter == sharp && !whole && !smaller && drawSharp(renderer, picture, imageWidth, imageHeight, dest))
+        return;
+    // Nearest for whole multiples and --filter=nearest; smooth when linear or shown smaller.
+    const bool pixels = v.options.filter == nearest || (v.options.filter == sharp && !smaller);
+    SDL_SetTextureScaleMode(picture, pixels ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, picture, nullptr, &dest);
+}
+
+void startViewer(const PlatformOptions& options) {
+    Viewer& v = viewer();
+    v.options = options;
+    v.overlay = v.paused = v.muted = false;
+    v.held = SDLK_UNKNOWN;
+    v.softener = FlashSoftener{};
+    v.lastShown = -1;
+    v.started = v.rateStart = Clock::now();
+    v.rateFrames = displayState().presentCount;
+    v.presses.clear();
+    for (const auto& [name, seconds] : options.presses) v.presses.push_back({SDL_GetKeyFromName(name.c_str()), seconds});
+    std::stable_sort(v.presses.begin(), v.presses.end(),
+                     [](const TimedPress& a, const TimedPress& b) { return a.seconds < b.seconds; });
+    v.nextPress = 0;
+    setKeyHook(onKey);
+    setOverlayHook(onShow);
+}
+
+bool isViewerKeyName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
+
+void viewerPoll() {
+    Viewer& v = viewer();
+    const double now = std::chrono::duration<double>(Clock::now() - v.started).count();
+    while (v.nextPress < v.presses.size() && v.presses[v.nextPress].seconds <= now) {
+        const SDL_Keycode key = v.presses[v.nextPress++].key;
+        for (Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = key;
+            e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            SDL_PushEvent(&e);
+        }
+    }
+}
+
+bool viewerPaused() { return viewer().paused; }
+
+void viewerNoteStatus(const MusicStatus& status) { viewer().status = status; }
+void viewerNoteScene(const char* name) { viewer().scene = name; }
+const char* viewerSceneName() { return viewer().scene; }
+
+std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond, bool paused,
+                                     bool muted) {
+    char line[3][64];
+    std::snprintf(line[0], sizeof line[0], "order %d  pattern %d  row %d", static_cast<int>(status.position),
+                  static_cast<int>(status.pattern), static_cast<int>(status.row));
+    std::snprintf(line[1], sizeof line[1], "sync %d  loops %d  tick %u", static_cast<int>(status.syncInfo),
+                  static_cast<int>(status.songLoopCount), static_cast<unsigned>(tickCounter.load()));
+    std::snprintf(line[2], sizeof line[2], "%.1f fps  %s", framesPerSecond, scene);
+    std::vector<std::string> lines = {line[0], line[1], line[2]};
+    if (paused || muted) lines.push_back(paused && muted ? "paused  muted" : paused ? "paused" : "muted");
+    return lines;
+}
+
+std::string nextScreenshotName(const std::string& dir) {
+    namespace fs = std::filesystem;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "seventy-%04d.png", n);
+        fs::path path = fs::path(dir.empty() ? "." : dir) / name;
+        std::error_code error;
+        if (!fs::exists(path, error) || n >= 99999) return path.string();
+    }
+}

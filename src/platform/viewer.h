@@ -1,0 +1,36 @@
+// The viewer around the show in the window: screenshots, pause, mute, the overlay, timed key
+// presses, and what the show tells it (music status, scene) for the overlay.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/music.h"
+#include "platform/platform.h"
+
+// Installs the viewer's key and overlay handling for a window run (the --press keys, --gentle).
+void startViewer(const PlatformOptions& options);
+// Whether a key name of --press is known ("P", "F12", "Escape", "Space"...).
+bool isViewerKeyName(const std::string& name);
+
+struct SDL_Renderer;
+struct SDL_Texture;
+// Draws the monitor's picture (a texture of imageWidth x imageHeight) on black into the whole
+// output of the renderer, placed and filtered as the options ask.
+void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight);
+
+// Called from the window's event pump: presses the --press keys that are due.
+void viewerPoll();
+// P: the music, the timer, the clock and the show wait while this is true.
+bool viewerPaused();
+
+// The show's last music status and its current scene, shown by the overlay.
+void viewerNoteStatus(const MusicStatus& status);
+void viewerNoteScene(const char* name);
+const char* viewerSceneName();
+
+// The overlay's lines for a status, a scene and a frame rate (the overlay draws them).
+std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond, bool paused,
+                        bool muted);
+
+// The screenshot file F12 writes next: "<dir>/seventy-0001.png", the first number not yet taken.
+std::string nextScreenshotName(const std::string& dir);
