@@ -56,8 +56,6 @@ Rgb6 toRgb6(Colour c) {
     return {to6(v.r), to6(v.g), to6(v.b)};
 }
 
-Colour fromRgb6(Rgb6 e) { return {e.r / 63.0f, e.g / 63.0f, e.b / 63.0f}; }
-
 std::vector<Rgb6> chooseColours(const Image& img, int count, const std::vector<uint8_t>* use) {
     std::vector<Vec3> samples;
     size_t total = img.pixels.size();

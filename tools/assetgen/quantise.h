@@ -12,7 +12,6 @@ struct Rgb6 {
 using Palette6 = std::array<Rgb6, 256>;
 
 Rgb6 toRgb6(Colour c);
-Colour fromRgb6(Rgb6 e);
 
 // Chooses `count` colours that represent the picture (median cut refined by k-means); only pixels
 // whose `use` entry is non-zero take part when `use` is given. Deterministic.

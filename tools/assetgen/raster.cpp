@@ -25,13 +25,6 @@ Image::Image(int w, int h, Colour fill) : width(w), height(h), pixels(static_cas
 
 Gray::Gray(int w, int h, float fill) : width(w), height(h), values(static_cast<size_t>(w) * h, fill) {}
 
-float Gray::wrapped(int x, int y) const {
-    x %= width;
-    y %= height;
-    if (x < 0) x += width;
-    if (y < 0) y += height;
-    return at(x, y);
-}
 
 float Gray::sample(float x, float y) const {
     float fx = std::floor(x), fy = std::floor(y);
@@ -105,18 +98,6 @@ Gray dilate(const Gray& src, int radius) {
     return out;
 }
 
-Image downsample(const Image& src, int factor) {
-    Image out(src.width / factor, src.height / factor);
-    float inv = 1.0f / static_cast<float>(factor * factor);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            Colour sum;
-            for (int j = 0; j < factor; ++j)
-                for (int i = 0; i < factor; ++i) sum = sum + src.at(x * factor + i, y * factor + j);
-            out.at(x, y) = sum * inv;
-        }
-    return out;
-}
 
 Image roll(const Image& src, int dx, int dy) {
     Image out(src.width, src.height);

@@ -34,8 +34,6 @@ struct Gray {
     Gray(int w, int h, float fill = 0.0f);
     float& at(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
     float at(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
-    // Value with wrap-around in both directions.
-    float wrapped(int x, int y) const;
     // Bilinear sample at (x, y) in pixels, 0 outside.
     float sample(float x, float y) const;
 };
@@ -60,8 +58,6 @@ void paintMaskWith(Image& img, const Gray& mask, int ox, int oy, F colourAt) {
 Gray blur(const Gray& src, int radius);
 // Grows a mask by radius pixels (max filter over a disc).
 Gray dilate(const Gray& src, int radius);
-// Box-filters a picture down by an integer factor.
-Image downsample(const Image& src, int factor);
 // Rolls a picture by (dx, dy) with wrap-around (textures centred on texel 0, 0).
 Image roll(const Image& src, int dx, int dy);
 // Writes a file of the data folder; throws std::runtime_error naming the file on failure.

@@ -13,10 +13,6 @@ V3 rotateX(V3 p, double a) {
     double c = std::cos(a), s = std::sin(a);
     return {p.x, c * p.y - s * p.z, s * p.y + c * p.z};
 }
-V3 rotateY(V3 p, double a) {
-    double c = std::cos(a), s = std::sin(a);
-    return {c * p.x + s * p.z, p.y, -s * p.x + c * p.z};
-}
 V3 rotateZ(V3 p, double a) {
     double c = std::cos(a), s = std::sin(a);
     return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};

@@ -18,7 +18,6 @@ Mesh closedTube(const std::function<V3(double)>& curve, const std::function<doub
 Mesh revolve(const std::function<std::array<double, 2>(double)>& profile, int segments, int steps);
 // Rotation helpers (angles in radians).
 V3 rotateX(V3 p, double a);
-V3 rotateY(V3 p, double a);
 V3 rotateZ(V3 p, double a);
 // Finishes a closed part: outward winding and smooth normals.
 void finishClosed(Mesh& m);

@@ -16,7 +16,8 @@ constexpr int outlineIndex = 0;
 constexpr int firstPictureIndex = 1, pictureColours = 191;  // 1..191
 constexpr int rayIndex = 192;                              // 192, 193, 194
 constexpr int textureRamp = 195;                           // 195..226
-constexpr int letterRamp = 227, letterColours = 28;        // 227..254
+constexpr int letterRamp = 227, letterColours = 21;        // 227..247
+constexpr int edgeRamp = 248, edgeColours = 7;             // 248..254: letter edges over the outline
 constexpr int backdropIndex = 255;
 
 Rgb6 lerp6(Rgb6 a, Rgb6 b, float t) {
@@ -124,6 +125,10 @@ Palette6 greetsPalette(const Landscape& l) {
     for (int i = 0; i < letterColours; ++i)
         pal[static_cast<size_t>(letterRamp + i)] =
             lerp6({63, 63, 63}, {20, 50, 63}, static_cast<float>(i) / static_cast<float>(letterColours - 1));
+    // Anti-aliased edges: from the outline colour towards the middle of the letter ramp.
+    for (int i = 0; i < edgeColours; ++i)
+        pal[static_cast<size_t>(edgeRamp + i)] =
+            lerp6({4, 6, 12}, {40, 56, 63}, static_cast<float>(i + 1) / static_cast<float>(edgeColours + 1));
     pal[backdropIndex] = {14, 8, 30};
     return pal;
 }
@@ -147,9 +152,13 @@ std::vector<uint8_t> greeting(const char* word) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             size_t i = static_cast<size_t>(y) * w + x;
-            if (letters.values[i] >= 0.5f) {
+            float c = letters.values[i];
+            if (c >= 0.8f) {
                 int k = std::clamp((y - 4) * letterColours / 22, 0, letterColours - 1);
                 out[i] = static_cast<uint8_t>(letterRamp + k);
+            } else if (c >= 0.1f) {
+                int k = std::clamp(static_cast<int>((c - 0.1f) / 0.7f * static_cast<float>(edgeColours)), 0, edgeColours - 1);
+                out[i] = static_cast<uint8_t>(edgeRamp + k);
             } else if (outline.values[i] >= 0.4f) {
                 out[i] = outlineIndex;
             }
