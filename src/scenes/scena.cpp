@@ -110,7 +110,8 @@ bool runScenaScene(Show& show) {
         auto ti = static_cast<int32_t>(t);
         Viewpoint& view = object.viewpoints[0];
         view.heading = wrapAdd(wrapAdd((3 * sine[(2 * t) & 1023]) >> 8, jumps.jumpHeading), ti);
-        view.pitch = wrapAdd(jumps.jumpPitch, sine[(8 * t) & 1023]) >> 9;  // the offset is added before the shift, kept on purpose
+        // The offset is added before the shift (it moves the pitch by 2 units at most): kept on purpose.
+        view.pitch = wrapAdd(jumps.jumpPitch, sine[(8 * t) & 1023]) >> 9;
         if (pastTen) view.roll = wrapAdd(wrapMul(2, ti), jumps.jumpRoll);
         show.scena.sceneLight = scenaLightAt(t, sine);
 
