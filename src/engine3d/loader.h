@@ -10,7 +10,8 @@
 
 // Returns the offset of the first chunk at `offset` or after it whose id is `id`, reading a chunk
 // header at `offset` itself. Returns bytes.size() when the search reaches the end of the buffer
-// (or a chunk header or length that runs past it) without finding the id.
+// without finding the id (a header cut by the end, or a length that jumps past it, ends it too).
+// A chunk found may still be cut short by the end: the caller checks its length.
 size_t findChunk(std::span<const uint8_t> bytes, uint32_t id, size_t offset);
 
 // Fills `object` from the bytes of a .3dr file, centred on its bounding-box middle and scaled so
