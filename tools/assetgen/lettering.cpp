@@ -8,6 +8,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "driver/arith.h"
+
 namespace {
 
 const char* fontFile(Font font) {
@@ -123,9 +125,9 @@ Gray renderTextForScreen(const std::string& text, Font font, int maxWidth, int m
                          float tracking) {
     // Shape on a square grid, 4x oversampled; then squeeze the height by 1/1.2 for tall pixels.
     float squeeze = tallPixels ? 1.0f / 1.2f : 1.0f;
-    Gray big = renderTextFitting(text, font, maxWidth * 4, static_cast<int>(static_cast<float>(maxHeight) * 4 / squeeze),
+    Gray big = renderTextFitting(text, font, maxWidth * 4, truncToInt32(static_cast<float>(maxHeight) * 4 / squeeze),
                                  4, tracking);
     int w = std::max(1, big.width / 4);
-    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(big.height) / 4 * squeeze)));
+    int h = std::max(1, truncToInt32(std::round(static_cast<float>(big.height) / 4 * squeeze)));
     return resize(big, w, h);
 }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "driver/arith.h"
+
 uint64_t Random::next() {
     state += 0x9E3779B97F4A7C15ull;
     uint64_t z = state;
@@ -40,7 +42,7 @@ float hash01(int x, int y, uint32_t seed) {
 
 float tiledValueNoise(float x, float y, int period, uint32_t seed) {
     float fx = std::floor(x), fy = std::floor(y);
-    int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    int x0 = truncToInt32(fx), y0 = truncToInt32(fy);
     float tx = x - fx, ty = y - fy;
     tx = tx * tx * tx * (tx * (tx * 6 - 15) + 10);
     ty = ty * ty * ty * (ty * (ty * 6 - 15) + 10);
@@ -67,7 +69,7 @@ float tiledFbm(float x, float y, int period, int octaves, float gain, uint32_t s
 
 CellDistance tiledCells(float x, float y, float size, int cells, uint32_t seed) {
     float cell = size / static_cast<float>(cells);
-    int cx = static_cast<int>(std::floor(x / cell)), cy = static_cast<int>(std::floor(y / cell));
+    int cx = truncToInt32(std::floor(x / cell)), cy = truncToInt32(std::floor(y / cell));
     CellDistance best{1e9f, 1e9f, 0};
     for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) {

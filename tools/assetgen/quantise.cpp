@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "driver/arith.h"
+
 namespace {
 
 // Perceptual weights of the channel differences (green counts most).
@@ -22,7 +24,7 @@ float distance2(Vec3 a, Vec3 b) {
 Vec3 toVec(Colour c) { return {clamp01(c.r) * 63.0f, clamp01(c.g) * 63.0f, clamp01(c.b) * 63.0f}; }
 Vec3 toVec(Rgb6 e) { return {e.r * 1.0f, e.g * 1.0f, e.b * 1.0f}; }
 
-uint8_t to6(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 63)); }
+uint8_t to6(float v) { return static_cast<uint8_t>(std::clamp(truncToInt32(std::round(v)), 0, 63)); }
 
 // Nearest allowed entry, cached on a 6-bit grid of the query colour.
 struct NearestCache {
@@ -191,7 +193,7 @@ std::vector<uint8_t> ditherLevels(const Gray& g, int lo, int hi) {
         for (int x = 0; x < g.width; ++x) {
             float v = clamp01(g.at(x, y)) * static_cast<float>(hi - lo);
             float threshold = (static_cast<float>(bayer[y & 3][x & 3]) + 0.5f) / 16.0f;
-            int level = static_cast<int>(std::floor(v));
+            int level = truncToInt32(std::floor(v));
             if (v - static_cast<float>(level) > threshold) ++level;
             out[static_cast<size_t>(y) * g.width + x] = static_cast<uint8_t>(std::clamp(lo + level, lo, hi));
         }

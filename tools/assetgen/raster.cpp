@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "driver/arith.h"
+
 Colour mix(Colour a, Colour b, float t) { return a + (b - a) * t; }
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
@@ -28,7 +30,7 @@ Gray::Gray(int w, int h, float fill) : width(w), height(h), values(static_cast<s
 
 float Gray::sample(float x, float y) const {
     float fx = std::floor(x), fy = std::floor(y);
-    int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    int x0 = truncToInt32(fx), y0 = truncToInt32(fy);
     float tx = x - fx, ty = y - fy;
     auto get = [&](int xx, int yy) {
         return (xx < 0 || yy < 0 || xx >= width || yy >= height) ? 0.0f : at(xx, yy);
@@ -128,8 +130,8 @@ Gray resize(const Gray& src, int w, int h) {
                 out.at(x, y) = src.sample((static_cast<float>(x) + 0.5f) * sx - 0.5f, (static_cast<float>(y) + 0.5f) * sy - 0.5f);
                 continue;
             }
-            int x0 = static_cast<int>(static_cast<float>(x) * sx), x1 = std::max(x0 + 1, static_cast<int>(static_cast<float>(x + 1) * sx));
-            int y0 = static_cast<int>(static_cast<float>(y) * sy), y1 = std::max(y0 + 1, static_cast<int>(static_cast<float>(y + 1) * sy));
+            int x0 = truncToInt32(static_cast<float>(x) * sx), x1 = std::max(x0 + 1, truncToInt32(static_cast<float>(x + 1) * sx));
+            int y0 = truncToInt32(static_cast<float>(y) * sy), y1 = std::max(y0 + 1, truncToInt32(static_cast<float>(y + 1) * sy));
             float sum = 0;
             int n = 0;
             for (int yy = y0; yy < y1 && yy < src.height; ++yy)

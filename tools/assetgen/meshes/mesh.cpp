@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "driver/arith.h"
+
 double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double length(V3 a) { return std::sqrt(dot(a, a)); }
@@ -75,7 +77,7 @@ void computeNormals(Mesh& m) {
     // Vertices at the same place (seams, poles, cube edges) share one averaged normal.
     std::map<std::tuple<long long, long long, long long>, V3> shared;
     auto key = [](V3 p) {
-        return std::make_tuple(std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6));
+        return std::make_tuple(truncToInt32(std::round(p.x * 1e6)), truncToInt32(std::round(p.y * 1e6)), truncToInt32(std::round(p.z * 1e6)));
     };
     for (size_t i = 0; i < m.positions.size(); ++i) {
         V3& s = shared[key(m.positions[i])];
@@ -114,7 +116,7 @@ double loaderHalfExtent(const std::vector<Mesh>& meshes, double unitScale) {
         for (const Mesh& m : meshes)
             for (V3 p : m.positions) {
                 double c = axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
-                auto v = static_cast<long long>(std::trunc(static_cast<double>(static_cast<float>(c * unitScale))));
+                long long v = truncToInt32(static_cast<float>(c * unitScale));
                 if (first) lo = hi = v, first = false;
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "driver/arith.h"
+
 namespace {
 constexpr double twoPi = 2.0 * std::numbers::pi;
 }  // namespace
@@ -81,7 +83,7 @@ Mesh closedTube(const std::function<V3(double)>& curve, const std::function<doub
     V3 startN = normals[0];
     double twist = std::atan2(dot(cross(endN, startN), endT), dot(endN, startN));
     Mesh m = gridSurface(segments, sides, true, true, [&](double s, double t) {
-        auto i = static_cast<size_t>(std::lround(s * segments));
+        auto i = static_cast<size_t>(truncToInt32(std::round(s * segments)));
         if (i >= static_cast<size_t>(segments)) i = 0;
         V3 tt = tangents[i], n = normals[i];
         double extra = twist * static_cast<double>(i) / segments;

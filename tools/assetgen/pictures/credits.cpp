@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/arith.h"
+
 #include "lettering.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
@@ -32,7 +34,7 @@ std::vector<uint8_t> panel(const Panel& p) {
             float c = letters.values[i], g = halo.values[i];
             float v = c > 0.02f ? 40.0f + 150.0f * c : g * 36.0f;
             if (v < 1.0f || x < 6 || x > 313) continue;  // the mapper's border columns stay clear
-            out[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 1, 200));
+            out[i] = static_cast<uint8_t>(std::clamp(truncToInt32(std::round(v)), 1, 200));
         }
     return out;
 }

@@ -2,6 +2,8 @@
 // the key colour through which the cube is seen.
 #include <cmath>
 
+#include "driver/arith.h"
+
 #include "lettering.h"
 #include "noise.h"
 #include "pictures/kit.h"
@@ -107,7 +109,7 @@ void writeTitleWindows(const std::string& dir) {
                                         {0.64f, rgb8(40, 6, 50)}, {1.0f, rgb8(6, 0, 16)}});
     Random rng(70);
     for (int k = 0; k < 140; ++k) {
-        int x = static_cast<int>(rng.range(0, width)), y = static_cast<int>(rng.range(0, 110));
+        int x = truncToInt32(rng.range(0, width)), y = truncToInt32(rng.range(0, 110));
         float b = rng.range(0.3f, 1.0f);
         img.at(x, y) = img.at(x, y) + Colour{b, b, b * 0.9f};
     }

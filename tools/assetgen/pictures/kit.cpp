@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/arith.h"
+
 Colour gradientAt(const std::vector<GradientStop>& stops, float t) {
     if (t <= stops.front().at) return stops.front().colour;
     for (size_t i = 1; i < stops.size(); ++i)
@@ -175,7 +177,7 @@ Colour shade(const TraceScene& s, Ray ray, int depth) {
     Colour base;
     if (floorHit) {
         nx = 0, ny = 1, nz = 0;
-        int cx = static_cast<int>(std::floor(hx / s.checker)), cz = static_cast<int>(std::floor(hz / s.checker));
+        int cx = truncToInt32(std::floor(hx / s.checker)), cz = truncToInt32(std::floor(hz / s.checker));
         base = ((cx + cz) & 1) ? s.floorA : s.floorB;
         reflect = s.floorReflect;
     } else {

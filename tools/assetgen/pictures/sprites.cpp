@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/arith.h"
+
 #include "lettering.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
@@ -32,8 +34,8 @@ std::vector<uint8_t> pawSprite() {
                 float dome = std::sqrt(1.0f - d2);
                 float light = clamp01(0.35f + 0.65f * (dome * 0.7f - dx * 0.25f - dy * 0.35f));
                 // Shade on the dark red ramp (20..95), the lit top on the orange one (100..127).
-                int idx = light < 0.75f ? 20 + static_cast<int>(light / 0.75f * 75.0f)
-                                        : 100 + static_cast<int>((light - 0.75f) / 0.25f * 27.0f);
+                int idx = light < 0.75f ? 20 + truncToInt32(light / 0.75f * 75.0f)
+                                        : 100 + truncToInt32((light - 0.75f) / 0.25f * 27.0f);
                 if ((dx + 0.35f) * (dx + 0.35f) + (dy + 0.45f) * (dy + 0.45f) < 0.05f) idx = 255;
                 out[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(std::clamp(idx, 1, 255));
                 break;
@@ -49,7 +51,7 @@ std::vector<uint8_t> glow() {
         for (int x = 0; x < 32; ++x) {
             float r = std::hypot(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f) / 15.5f;
             float v = r >= 1.0f ? 0.0f : std::pow(1.0f - r * r, 2.2f);
-            out[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(std::lround(v * 220.0f));
+            out[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(truncToInt32(std::round(v * 220.0f)));
         }
     return out;
 }
@@ -69,7 +71,7 @@ std::vector<uint8_t> bubble() {
                 v = std::min(1.0f, rim * 0.8f + inside + spot);
                 v *= clamp01(15.5f - r);
             }
-            out[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(std::lround(v * 50.0f));
+            out[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(truncToInt32(std::round(v * 50.0f)));
         }
     return out;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/arith.h"
+
 #include "lettering.h"
 #include "noise.h"
 #include "pictures/kit.h"
@@ -22,7 +24,7 @@ constexpr int backdropIndex = 255;
 
 Rgb6 lerp6(Rgb6 a, Rgb6 b, float t) {
     auto l = [t](uint8_t p, uint8_t q) {
-        return static_cast<uint8_t>(std::lround(static_cast<float>(p) + (static_cast<float>(q) - static_cast<float>(p)) * t));
+        return static_cast<uint8_t>(truncToInt32(std::round(static_cast<float>(p) + (static_cast<float>(q) - static_cast<float>(p)) * t)));
     };
     return {l(a.r, b.r), l(a.g, b.g), l(a.b, b.b)};
 }
@@ -98,7 +100,7 @@ Landscape landscape() {
     // A few stars (they are picture pixels, so rays pass round them).
     Random rng(2024);
     for (int k = 0; k < 70; ++k) {
-        int x = static_cast<int>(rng.range(0, width)), y = static_cast<int>(rng.range(0, height));
+        int x = truncToInt32(rng.range(0, width)), y = truncToInt32(rng.range(0, height));
         if (solid.at(x, y) > 0) continue;
         float b = rng.range(0.4f, 1.0f);
         l.img.at(x, y) = Colour{b, b, b * 1.1f};
@@ -157,7 +159,7 @@ std::vector<uint8_t> greeting(const char* word) {
                 int k = std::clamp((y - 4) * letterColours / 22, 0, letterColours - 1);
                 out[i] = static_cast<uint8_t>(letterRamp + k);
             } else if (c >= 0.1f) {
-                int k = std::clamp(static_cast<int>((c - 0.1f) / 0.7f * static_cast<float>(edgeColours)), 0, edgeColours - 1);
+                int k = std::clamp(truncToInt32((c - 0.1f) / 0.7f * static_cast<float>(edgeColours)), 0, edgeColours - 1);
                 out[i] = static_cast<uint8_t>(edgeRamp + k);
             } else if (outline.values[i] >= 0.4f) {
                 out[i] = outlineIndex;

@@ -2,6 +2,8 @@
 // brightness indices 0..255 that tile seamlessly, with structure at several scales.
 #include <cmath>
 
+#include "driver/arith.h"
+
 #include "noise.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
@@ -58,11 +60,11 @@ Gray scaleTexture() {
             float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
             float best = -1.0f, value = 0.0f;
             // A scale's centre lies at the bottom of its cell; every other row is offset by half.
-            int row = static_cast<int>(std::floor(py / (cell * 0.5f)));
+            int row = truncToInt32(std::floor(py / (cell * 0.5f)));
             for (int r = row - 1; r <= row + 2; ++r) {
                 float off = (r & 1) ? cell * 0.5f : 0.0f;
                 float cy = static_cast<float>(r) * cell * 0.5f;
-                int col = static_cast<int>(std::floor((px - off) / cell));
+                int col = truncToInt32(std::floor((px - off) / cell));
                 for (int c = col - 1; c <= col + 1; ++c) {
                     float cx = static_cast<float>(c) * cell + off + cell * 0.5f;
                     float dx = px - cx, dy = py - cy;

@@ -3,6 +3,8 @@
 // dark detail first.
 #include <cmath>
 
+#include "driver/arith.h"
+
 #include "lettering.h"
 #include "noise.h"
 #include "pictures/kit.h"
@@ -40,7 +42,7 @@ void writeTitlePicture(const std::string& dir) {
     Image img = traceScene(nightScene(), width, height, 2);
     Random rng(1970);
     for (int k = 0; k < 260; ++k) {
-        int x = static_cast<int>(rng.range(0, width)), y = static_cast<int>(rng.range(0, 180));
+        int x = truncToInt32(rng.range(0, width)), y = truncToInt32(rng.range(0, 180));
         float b = rng.range(0.2f, 0.9f);
         img.at(x, y) = clampColour(img.at(x, y) + Colour{b, b, b});
     }
