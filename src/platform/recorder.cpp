@@ -57,6 +57,7 @@ struct Recorder {
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     bool progress = false;      // standard error is a terminal
     std::chrono::steady_clock::time_point started, lastProgress;
+    std::chrono::steady_clock::time_point lastWrite;  // ffmpeg last took bytes
 };
 
 Recorder& recorder() {
@@ -142,7 +143,8 @@ void fail(Recorder& r, const std::string& why) {
     pressKey(1);  // the show ends at its next Escape test
 }
 
-// Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set.
+// Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set. False
+// when ffmpeg has gone or has taken nothing for a minute.
 bool pumpPipes(Recorder& r, bool wait) {
     pollfd fds[2];
     PipeOut* outs[2] = {&r.video, &r.audio};
@@ -157,9 +159,11 @@ bool pumpPipes(Recorder& r, bool wait) {
     int ready = poll(fds, count, wait ? 1000 : 0);
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) {
-        // ffmpeg takes nothing: is it still there?
+        if (!wait) return true;
+        // ffmpeg takes nothing: is it still there, and still working?
         int status = 0;
-        return waitpid(r.ffmpeg, &status, WNOHANG) == 0;
+        if (waitpid(r.ffmpeg, &status, WNOHANG) != 0) return false;
+        return std::chrono::steady_clock::now() - r.lastWrite < std::chrono::seconds(60);
     }
     for (nfds_t i = 0; i < count; ++i) {
         if (fds[i].revents & (POLLERR | POLLNVAL)) return false;
@@ -171,6 +175,7 @@ bool pumpPipes(Recorder& r, bool wait) {
             return false;  // EPIPE: ffmpeg has gone
         }
         p.sent += static_cast<size_t>(n);
+        r.lastWrite = std::chrono::steady_clock::now();
         if (p.sent == p.pending.size()) {
             p.pending.clear();
             p.sent = 0;
@@ -295,7 +300,7 @@ void startRecording(const PlatformOptions& options) {
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
         "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-        "-c:v", "libx264", "-preset", "medium", "-crf", "17",
+        "-c:v", "libx264", "-preset", "fast", "-crf", "17",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
         for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) args.emplace_back(a);
@@ -330,7 +335,7 @@ void startRecording(const PlatformOptions& options) {
     if (options.stopAfter >= 0 && (limit <= 0 || options.stopAfter < limit)) limit = options.stopAfter;
     r.expectedTicks = static_cast<int64_t>(limit * ticksPerSecond + 0.5);
     r.progress = isatty(STDERR_FILENO) != 0;
-    r.started = r.lastProgress = std::chrono::steady_clock::now();
+    r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);
 }
 

@@ -20,7 +20,11 @@ using Clock = std::chrono::steady_clock;
 struct TimedPress {
     SDL_Keycode key;
     double seconds;  // wall-clock seconds since the viewer started
+    bool down;       // the press, or its release a moment later
 };
+// How long a --press key is held: the show samples its keyboard port once per frame, so a
+// release within the same frame would hide the press.
+constexpr double pressHoldSeconds = 0.1;
 
 struct Viewer {
     PlatformOptions options;
@@ -97,7 +101,9 @@ void onShow(ScreenImage& image) {
 
     const Clock::time_point wall = Clock::now();
     const double span = std::chrono::duration<double>(wall - v.rateStart).count();
-    if (span >= 0.5) {
+    if (v.paused) {
+        v.rateStart = wall;  // the rate of the frames before the pause stays on show
+    } else if (span >= 0.5) {
         const uint64_t frames = displayState().presentCount;
         v.framesPerSecond = static_cast<double>(frames - v.rateFrames) / span;
         v.rateFrames = frames;
@@ -171,7 +177,11 @@ void startViewer(const PlatformOptions& options) {
     v.started = v.rateStart = Clock::now();
     v.rateFrames = displayState().presentCount;
     v.presses.clear();
-    for (const auto& [name, seconds] : options.presses) v.presses.push_back({SDL_GetKeyFromName(name.c_str()), seconds});
+    for (const auto& [name, seconds] : options.presses) {
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        v.presses.push_back({key, seconds, true});
+        v.presses.push_back({key, seconds + pressHoldSeconds, false});
+    }
     std::stable_sort(v.presses.begin(), v.presses.end(),
                      [](const TimedPress& a, const TimedPress& b) { return a.seconds < b.seconds; });
     v.nextPress = 0;
@@ -185,15 +195,13 @@ void viewerPoll() {
     Viewer& v = viewer();
     const double now = std::chrono::duration<double>(Clock::now() - v.started).count();
     while (v.nextPress < v.presses.size() && v.presses[v.nextPress].seconds <= now) {
-        const SDL_Keycode key = v.presses[v.nextPress++].key;
-        for (Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.sym = key;
-            e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-            SDL_PushEvent(&e);
-        }
+        const TimedPress& press = v.presses[v.nextPress++];
+        SDL_Event e{};
+        e.type = press.down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = press.down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = press.key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(press.key);
+        SDL_PushEvent(&e);
     }
 }
 
@@ -202,6 +210,7 @@ bool viewerPaused() { return viewer().paused; }
 void viewerNoteStatus(const MusicStatus& status) { viewer().status = status; }
 void viewerNoteScene(const char* name) { viewer().scene = name; }
 const char* viewerSceneName() { return viewer().scene; }
+const MusicStatus& viewerLastStatus() { return viewer().status; }
 
 std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond, bool paused,
                                      bool muted) {

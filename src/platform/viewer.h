@@ -27,6 +27,7 @@ bool viewerPaused();
 void viewerNoteStatus(const MusicStatus& status);
 void viewerNoteScene(const char* name);
 const char* viewerSceneName();
+const MusicStatus& viewerLastStatus();
 
 // The overlay's lines for a status, a scene and a frame rate (the overlay draws them).
 std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond, bool paused,

@@ -1,0 +1,161 @@
+// Recording to video through ffmpeg: frames, size, duration, sound, picture, and its faults.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "platform/display.h"
+#include "platform/viewer_picture.h"
+#include "viewer_run.h"
+
+using namespace viewertest;
+
+namespace {
+
+const std::string hint = " -s for manual sound config, -m to use just 8 bit videomode\n";
+
+bool haveFfmpeg() { return haveProgram("ffmpeg") && haveProgram("ffprobe"); }
+
+// key=value lines of ffprobe for one stream ("v:0" or "a:0").
+std::map<std::string, std::string> probeStream(const std::filesystem::path& file, const std::string& stream) {
+    RunResult run = runCommand("ffprobe -v error -count_frames -select_streams " + stream +
+                         " -show_entries stream=codec_name,width,height,nb_read_frames,sample_rate,channels"
+                         " -of default=noprint_wrappers=1 " + quoted(file));
+    std::map<std::string, std::string> values;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+// The sound of a video file as 16-bit stereo samples at 48000 Hz.
+std::vector<uint8_t> decodedSound(const std::filesystem::path& file, const std::filesystem::path& raw) {
+    runCommand("ffmpeg -v error -y -i " + quoted(file) + " -map 0:a -f s16le -ac 2 -ar 48000 " + quoted(raw));
+    return readFile(raw);
+}
+
+// The sample bytes of a WAV file's data chunk.
+std::vector<uint8_t> wavSamples(const std::filesystem::path& file) {
+    std::vector<uint8_t> bytes = readFile(file);
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | static_cast<uint32_t>(bytes[at + 7]) << 24;
+        if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+            size_t end = std::min(bytes.size(), at + 8 + size);
+            return {bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), bytes.begin() + static_cast<std::ptrdiff_t>(end)};
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// One picture (a video frame or a PNG) decoded by ffmpeg to RGB.
+ScreenImage decodedPicture(const std::string& input, const std::string& select, int width, int height,
+                           const std::filesystem::path& raw) {
+    runCommand("ffmpeg -v error -y -i " + input + " " + select + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + quoted(raw));
+    ScreenImage image;
+    image.width = width;
+    image.height = height;
+    image.rgb = readFile(raw);
+    return image;
+}
+
+}  // namespace
+
+TEST(RecordVideo, ShortRunHasItsFramesSizeDurationSoundAndPicture) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    std::filesystem::path dir = freshFolder("record-mkv");
+    std::filesystem::path video = dir / "show.mkv";
+    RunResult recording = runSeventy("--record=" + quoted(video) + " --stop-after=2");
+    ASSERT_EQ(recording.status, 0) << recording.out;
+    EXPECT_EQ(recording.out, hint) << "no progress line when standard error is not a terminal";
+
+    // 70 frames per second of the emulated display, 320x200 and the title shown at 4:3.
+    auto picture = probeStream(video, "v:0");
+    EXPECT_EQ(picture["codec_name"], "h264");
+    EXPECT_EQ(picture["width"], "960");
+    EXPECT_EQ(picture["height"], "720");
+    EXPECT_EQ(picture["nb_read_frames"], "140");
+    auto sound = probeStream(video, "a:0");
+    EXPECT_EQ(sound["codec_name"], "flac");
+    EXPECT_EQ(sound["sample_rate"], "48000");
+    EXPECT_EQ(sound["channels"], "2");
+
+    // The sound is the headless run's, sample for sample, and exactly as long as the frames.
+    RunResult headless = runSeventy("--headless --record-audio=" + quoted(dir / "show.wav") + " --stop-after=2");
+    ASSERT_EQ(headless.status, 0) << headless.out;
+    std::vector<uint8_t> expected = wavSamples(dir / "show.wav");
+    std::vector<uint8_t> recorded = decodedSound(video, dir / "sound.raw");
+    EXPECT_EQ(expected.size(), size_t{2 * 48000 * 4});
+    ASSERT_EQ(recorded.size(), expected.size());
+    EXPECT_TRUE(recorded == expected) << "the recorded sound differs from the headless sound";
+    bool silent = std::all_of(expected.begin(), expected.end(), [](uint8_t b) { return b == 0; });
+    EXPECT_FALSE(silent) << "the first two seconds of the show should be heard";
+
+    // Frame 70 (one second in) is the title, as the headless snapshot shows it, scaled to 4:3.
+    RunResult snapshot = runSeventy("--headless --snapshot=1 --snapshot-prefix=" + quoted(dir / "title") + " --stop-after=1.1");
+    ASSERT_EQ(snapshot.status, 0) << snapshot.out;
+    ScreenImage title = decodedPicture(quoted(dir / "title-001.00.png"), "", 640, 480, dir / "title.raw");
+    ASSERT_EQ(title.rgb.size(), size_t{640 * 480 * 3});
+    std::vector<uint8_t> scaled;
+    scalePicture(title, 960, 720, scaled);
+    ScreenImage frame = decodedPicture(quoted(video), "-vf 'select=eq(n\\,70)'", 960, 720, dir / "frame.raw");
+    ASSERT_EQ(frame.rgb.size(), scaled.size());
+    double difference = 0;
+    for (size_t i = 0; i < scaled.size(); ++i) difference += std::abs(int{frame.rgb[i]} - int{scaled[i]});
+    EXPECT_LT(difference / static_cast<double>(scaled.size()), 3.0) << "the frame does not look like the title";
+}
+
+TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    std::filesystem::path dir = freshFolder("record-mp4");
+    std::filesystem::path video = dir / "tube.MP4";
+    RunResult recording = runSeventy("--record=" + quoted(video) + " --record-size=640x480 --start=7 --stop-after=1");
+    ASSERT_EQ(recording.status, 0) << recording.out;
+    auto picture = probeStream(video, "v:0");
+    EXPECT_EQ(picture["codec_name"], "h264");
+    EXPECT_EQ(picture["width"], "640");
+    EXPECT_EQ(picture["height"], "480");
+    EXPECT_EQ(picture["nb_read_frames"], "70");
+    EXPECT_EQ(probeStream(video, "a:0")["codec_name"], "aac");
+}
+
+TEST(RecordVideo, FaultsAreNamedBeforeTheShowStarts) {
+    std::filesystem::path dir = freshFolder("record-faults");
+    struct Case {
+        std::string arguments, prefix, message;
+    };
+    const Case cases[] = {
+        {"--record=" + quoted(dir / "show.avi"), "", "must end in .mp4 or .mkv"},
+        {"--record=" + quoted(dir / "missing" / "show.mp4"), "", "does not exist"},
+        {"--record=" + quoted(dir / "show.mp4") + " --record-size=1000x720", "", "must be 4:3"},
+        {"--record=" + quoted(dir / "show.mp4"), "env PATH=" + quoted(dir / "nowhere"), "install the package \"ffmpeg\""},
+    };
+    for (const Case& c : cases) {
+        RunResult run = runSeventy(c.arguments, c.prefix);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out.find(hint), std::string::npos) << "the show must not start: " << c.arguments;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(RecordVideo, AnFfmpegThatFailsEndsTheShowWithAMessage) {
+    std::filesystem::path dir = freshFolder("record-broken");
+    std::filesystem::create_directories(dir / "bin");
+    {
+        std::ofstream fake(dir / "bin" / "ffmpeg");
+        fake << "#!/bin/sh\nexit 3\n";
+    }
+    std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    RunResult run = runSeventy("--record=" + quoted(dir / "show.mkv"),
+                         "env PATH=" + quoted(dir / "bin") + ":" + (path ? path : "/usr/bin:/bin"));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("cannot record " + (dir / "show.mkv").string()), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ffmpeg"), std::string::npos) << run.out;
+}

@@ -1,0 +1,58 @@
+// Helpers of the viewer and recording tests: running the executable, reading files, temp folders.
+#pragma once
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace viewertest {
+
+struct RunResult {
+    std::string out;  // standard output, and standard error when asked
+    int status = -1;
+};
+
+// Runs a shell command line, collecting its standard output.
+inline RunResult runCommand(const std::string& command) {
+    RunResult run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+// Runs seventy with the generated data folder; `prefix` goes before the program (env, xvfb-run).
+inline RunResult runSeventy(const std::string& arguments, const std::string& prefix = "", bool withStderr = true) {
+    return runCommand(prefix + " '" SEVENTY_BINARY "' --data='" SEVENTY_DATA_DIR "' " + arguments +
+                      (withStderr ? " 2>&1" : " 2>/dev/null"));
+}
+
+inline bool haveProgram(const std::string& name) {
+    return runCommand("command -v " + name + " >/dev/null 2>&1 && echo yes").out == "yes\n";
+}
+
+inline std::vector<uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh empty folder below the system's temporary folder.
+inline std::filesystem::path freshFolder(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("seventy-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+}  // namespace viewertest
