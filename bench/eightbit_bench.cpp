@@ -11,6 +11,7 @@
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
+#include "show_fixture.h"
 
 namespace {
 
@@ -18,12 +19,8 @@ namespace {
 Show& preparedShow() {
     static Show* show = [] {
         Show* s = new Show;
-        s->memory = obtainMemoryBlocks();
-        buildSineTable(s->memory.sineTable);
-        buildCubeTable(s->memory.cubeTable);
-        s->dataDir = SEVENTY_DATA_DIR;
-        std::vector<uint8_t> file = readWholeAsset(s->dataDir, "dati\\rimb.3dr");
-        loadObject3D("rimb.3dr", file, s->rimbObject, 512);
+        fixture::initShow(*s);
+        fixture::loadObject(*s, "dati\\rimb.3dr", s->rimbObject);
         prepareRimbScene(*s);
         MemoryBlocks& m = s->memory;
         readAsset(s->dataDir, "dati\\text.raw", {{m.shownPalette, 768}, {m.planeTexture, 65536}});

@@ -12,22 +12,11 @@
 #include "engine3d/renderer.h"
 #include "platform/music.h"
 #include "scenes/cube.h"
+#include "show_fixture.h"
 
 namespace {
 
-// The show as the start-up leaves it: every object loaded and every scene prepared.
-Show& preparedShow() {
-    static Show* show = [] {
-        Show* s = new Show;
-        s->memory = obtainMemoryBlocks();
-        buildSineTable(s->memory.sineTable);
-        buildCubeTable(s->memory.cubeTable);
-        s->dataDir = SEVENTY_DATA_DIR;
-        prepareShow(*s);
-        return s;
-    }();
-    return *show;
-}
+using fixture::preparedShow;
 
 struct FillTarget {
     std::vector<Rgb565> frame16 = std::vector<Rgb565>(framePixels, 0);

@@ -13,22 +13,11 @@
 #include "scenes/scena.h"
 #include "scenes/stella.h"
 #include "scenes/tunnel.h"
+#include "show_fixture.h"
 
 namespace {
 
-// The show with every asset read and every preparation run, made once.
-Show& preparedShow() {
-    static std::unique_ptr<Show> show = [] {
-        auto s = std::make_unique<Show>();
-        s->memory = obtainMemoryBlocks();
-        buildSineTable(s->memory.sineTable);
-        buildCubeTable(s->memory.cubeTable);
-        s->dataDir = SEVENTY_DATA_DIR;
-        prepareShow(*s);
-        return s;
-    }();
-    return *show;
-}
+using fixture::preparedShow;
 
 void setStatus(Show& show, int32_t position, int32_t row, int32_t syncInfo) {
     show.status.position = position;

@@ -11,15 +11,14 @@
 #include "platform/music.h"
 #include "scenes/cube.h"
 #include "scenes/scenes.h"
+#include "show_fixture.h"
 
 namespace {
 
 // Four boxes of the same place, seen from 3 units away (loaded distance 1536, 1843 once scaled).
 std::unique_ptr<Show> cubeShow() {
     auto show = std::make_unique<Show>();
-    show->memory = obtainMemoryBlocks();
-    buildSineTable(show->memory.sineTable);
-    show->dataDir = SEVENTY_DATA_DIR;
+    fixture::initShow(*show);
     const fixture::MeshData box = fixture::boxMesh({-1, -1, -1}, {1, 1, 1});
     loadObject3D("cubi.3dr", fixture::objectFile({box, box, box, box}, {{{0, -3, 0, 0, 0, 0, 0, 0}}}),
                  show->cubeObject, 512);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/tables.h"
+#include "show_fixture.h"
 
 namespace fixture {
 
@@ -95,12 +96,6 @@ inline MeshData boxMesh(std::array<float, 3> low, std::array<float, 3> high) {
         m.faces.push_back({q[0], q[2], q[3]});
     }
     return m;
-}
-
-inline std::vector<int32_t> sineTable() {
-    std::vector<int32_t> s(sineTableSize);
-    buildSineTable(s.data());
-    return s;
 }
 
 }  // namespace fixture

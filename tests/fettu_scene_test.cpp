@@ -12,16 +12,7 @@
 #include "engine3d/loader.h"
 #include "scenes/scene_states.h"
 #include "scenes/scenes.h"
-
-namespace {
-
-std::vector<int32_t> sineTable() {
-    std::vector<int32_t> sine(1024);
-    buildSineTable(sine.data());
-    return sine;
-}
-
-}  // namespace
+#include "show_fixture.h"
 
 TEST(FettuJumps, OneJumpPerArrivalAtRowZeroOrThirtyTwo) {
     FettuScene j;
@@ -73,7 +64,7 @@ TEST(FettuOverlays, EmblemZeroShowsThePictureBeneath) {
 }
 
 TEST(FettuBlobs, CloudShiftsAtRow32WithThePosition) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     const int32_t* s = sine.data();
     for (uint32_t t : {0u, 77u, 500u}) {
         for (int32_t b : {0, 5, 15}) {
@@ -94,7 +85,7 @@ TEST(FettuBlobs, CloudShiftsAtRow32WithThePosition) {
 }
 
 TEST(FettuBlobs, AddedWithSaturationAndClippedAtTheEdges) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     std::vector<Rgb565> blob(1024, 0x0841);  // (1, 2, 1) per blob
     for (uint32_t t : {0u, 130u, 400u, 777u}) {
         std::vector<Rgb565> frame(64000, 0);
@@ -127,11 +118,8 @@ TEST(FettuBlobs, AddedWithSaturationAndClippedAtTheEdges) {
 
 TEST(FettuFrame, CloudMovesAtRow32AndTheBlobsAddOverTheEmblem) {
     Show show;
-    show.memory = obtainMemoryBlocks();
-    buildSineTable(show.memory.sineTable);
-    show.dataDir = SEVENTY_DATA_DIR;
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\fettu.3dr");
-    loadObject3D("fettu.3dr", file, show.fettuObject, 512);
+    fixture::initShow(show);
+    fixture::loadObject(show, "dati\\fettu.3dr", show.fettuObject);
     prepareFettuScene(show);
     EXPECT_EQ(show.fettuObject.renderMode, 0);
     auto frameAt = [&](int32_t row) {

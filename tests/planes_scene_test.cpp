@@ -9,14 +9,9 @@
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
+#include "show_fixture.h"
 
 namespace {
-
-std::vector<int32_t> sineTable() {
-    std::vector<int32_t> sine(1024);
-    buildSineTable(sine.data());
-    return sine;
-}
 
 void expectEntry(const uint8_t* palette, int i, int red, int green, int blue) {
     EXPECT_EQ(palette[3 * i], red) << "entry " << i;
@@ -27,7 +22,7 @@ void expectEntry(const uint8_t* palette, int i, int red, int green, int blue) {
 }  // namespace
 
 TEST(PlanesScene, PaletteAtTickZeroAndLater) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     uint8_t palette[768];
     buildPlanesPalette(palette, sine.data(), 0);  // a = 16, b = 29
     expectEntry(palette, 0, 0, 0, 0);
@@ -45,7 +40,7 @@ TEST(PlanesScene, PaletteAtTickZeroAndLater) {
 }
 
 TEST(PlanesScene, HorizonPointsAtTickZero) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     std::vector<GridPoint> grid(mapGridPoints);
     tracePlanesGrid(grid.data(), sine.data(), 0, 0.0f, 0.0f);
     // The roll angle is 255: cos = 201, sin = 32766. Column 20 (dx = 0) has ry = (201 dy) >> 15,
@@ -105,7 +100,7 @@ TEST(PlanesScene, CreditChoiceAndSaturatingAdd) {
 }
 
 TEST(PlanesScene, OffsetsForTheNextFrame) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     PlanesScene scene;
     advancePlanesOffsets(scene, sine.data(), 0);
     EXPECT_EQ(scene.sideOffset, 0.0f);      // S[S[0] >> 5] = S[0]

@@ -10,13 +10,13 @@
 #include "procedural/noise.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
+#include "show_fixture.h"
 
 namespace {
 
 void loadRimb(Show& show) {
     show.dataDir = SEVENTY_DATA_DIR;
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\rimb.3dr");
-    loadObject3D("rimb.3dr", file, show.rimbObject, 512);
+    fixture::loadObject(show, "dati\\rimb.3dr", show.rimbObject);
 }
 
 // Rows and columns covered by object pixels (not 255) of a layer.

@@ -13,19 +13,10 @@
 #include "engine3d/loader.h"
 #include "scenes/scena.h"
 #include "scenes/scenes.h"
-
-namespace {
-
-std::vector<int32_t> sineTable() {
-    std::vector<int32_t> sine(1024);
-    buildSineTable(sine.data());
-    return sine;
-}
-
-}  // namespace
+#include "show_fixture.h"
 
 TEST(ScenaLight, AtTickZero) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     LightSource light = scenaLightAt(0, sine.data());
     EXPECT_EQ(light.dirX, 32766);
     EXPECT_EQ(light.dirY, 0);
@@ -36,7 +27,7 @@ TEST(ScenaLight, AtTickZero) {
 }
 
 TEST(ScenaLight, UnitDirectionWithAzimuthTAndDriftingColour) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     for (uint32_t t = 0; t < 2048; t += 37) {
         LightSource light = scenaLightAt(t, sine.data());
         double length = std::sqrt(double(light.dirX) * light.dirX + double(light.dirY) * light.dirY +
@@ -59,11 +50,8 @@ TEST(ScenaLight, UnitDirectionWithAzimuthTAndDriftingColour) {
 
 TEST(ScenaPreparation, SettingsLightTexturesAndTheMeshGuard) {
     Show show;
-    show.memory = obtainMemoryBlocks();
-    buildSineTable(show.memory.sineTable);
-    show.dataDir = SEVENTY_DATA_DIR;
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\scena.3dr");
-    loadObject3D("scena.3dr", file, show.scenaObject, 512);
+    fixture::initShow(show);
+    fixture::loadObject(show, "dati\\scena.3dr", show.scenaObject);
     ASSERT_GE(show.scenaObject.meshes.size(), 4u);
     int32_t loadedDistance = show.scenaObject.viewpoints[0].viewDistance;
     prepareScenaScene(show);
@@ -100,11 +88,8 @@ TEST(ScenaPreparation, SettingsLightTexturesAndTheMeshGuard) {
 
 TEST(ScenaFrame, SwayOfSubObjectThreeNeverAccumulates) {
     Show show;
-    show.memory = obtainMemoryBlocks();
-    buildSineTable(show.memory.sineTable);
-    show.dataDir = SEVENTY_DATA_DIR;
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\scena.3dr");
-    loadObject3D("scena.3dr", file, show.scenaObject, 512);
+    fixture::initShow(show);
+    fixture::loadObject(show, "dati\\scena.3dr", show.scenaObject);
     prepareScenaScene(show);
     const Rgb565* frame = show.memory.hiColorFrame();
     // Tick 100 moves sub-object 3 by (sin 200 >> 6, sin 692 >> 6): far from its loaded place.

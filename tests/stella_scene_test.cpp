@@ -13,6 +13,7 @@
 #include "engine3d/loader.h"
 #include "scenes/scenes.h"
 #include "scenes/stella.h"
+#include "show_fixture.h"
 
 namespace {
 
@@ -146,11 +147,8 @@ namespace {
 struct StellaShow {
     Show show;
     StellaShow() {
-        show.memory = obtainMemoryBlocks();
-        buildSineTable(show.memory.sineTable);
-        show.dataDir = SEVENTY_DATA_DIR;
-        std::vector<uint8_t> file = readWholeAsset(show.dataDir, "dati\\stella.3dr");
-        loadObject3D("stella.3dr", file, show.stellaObject, 512);
+        fixture::initShow(show);
+        fixture::loadObject(show, "dati\\stella.3dr", show.stellaObject);
         prepareStellaScene(show);
         show.stella.baseDistance = show.stellaObject.viewpoints[0].viewDistance;
         show.stella.greetsDepthLimit = greetsDepthLimitFor(show.stellaObject.extent, show.stella.baseDistance);

@@ -13,14 +13,9 @@
 #include "scenes/scene_states.h"
 #include "scenes/scenes.h"
 #include "scenes/tunnel.h"
+#include "show_fixture.h"
 
 namespace {
-
-std::vector<int32_t> sineTable() {
-    std::vector<int32_t> sine(1024);
-    buildSineTable(sine.data());
-    return sine;
-}
 
 // The table, built once: the fourth byte of every entry holds a marker that must survive.
 const std::vector<uint8_t>& table() {
@@ -107,7 +102,7 @@ TEST(TunnelBubbles, SmallPictureAndRecords) {
 }
 
 TEST(TunnelBubbles, MotionProjectionAndSort) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     Bubble bubbles[bubbleCount];
     initBubbles(bubbles);
     moveBubbles(bubbles, 0, sine.data());
@@ -243,7 +238,7 @@ TEST(TunnelPalette, InversionOnlyAtSyncOne) {
 }
 
 TEST(TunnelFill, TexelsFromTwoCentresAndOnlyOn255) {
-    std::vector<int32_t> sine = sineTable();
+    std::vector<int32_t> sine = fixture::sineTable();
     std::vector<uint8_t> texture(65536);
     for (int i = 0; i < 65536; ++i) texture[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     const uint8_t* t = table().data();
@@ -268,9 +263,7 @@ TEST(TunnelFill, TexelsFromTwoCentresAndOnlyOn255) {
 
 TEST(TunnelFrame, EveryTunnelPixelIsFilledFromTheGeneratedData) {
     Show show;
-    show.memory = obtainMemoryBlocks();
-    buildSineTable(show.memory.sineTable);
-    show.dataDir = SEVENTY_DATA_DIR;
+    fixture::initShow(show);
     prepareTunnelScene(show);
     const uint8_t* picture = show.memory.tunnelPicture;
     size_t tunnelPixels = 0, bubblePixels = 0;
