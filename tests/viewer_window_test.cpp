@@ -1,0 +1,45 @@
+// The window under Xvfb: F12 screenshots equal the headless snapshot of the same moment, the
+// overlay stays out of them, and P holds the show still. Skipped without Xvfb.
+#include <gtest/gtest.h>
+
+#include "viewer_run.h"
+
+using namespace viewertest;
+
+namespace {
+
+// The window needs a display; the sound goes to SDL's dummy device (no sound card needed).
+std::string underXvfb() { return "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'"; }
+
+}  // namespace
+
+TEST(ViewerWindow, ScreenshotEqualsTheHeadlessSnapshotAndLeavesOutTheOverlay) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("window-screenshot");
+    // The title shows its picture at full strength for its first 32 rows (more than 3 s): one
+    // screenshot without the overlay, one with it.
+    RunResult window = runSeventy("--screenshot-dir=" + quoted(dir) + " --press=F12@1,O@1.2,F12@1.6,Escape@2.2", underXvfb());
+    ASSERT_EQ(window.status, 0) << window.out;
+    ASSERT_NE(window.out.find("screenshot " + (dir / "seventy-0001.png").string()), std::string::npos) << window.out;
+    RunResult headless = runSeventy("--headless --snapshot=1 --snapshot-prefix=" + quoted(dir / "headless") + " --stop-after=1.1");
+    ASSERT_EQ(headless.status, 0) << headless.out;
+    std::vector<uint8_t> expected = readFile(dir / "headless-001.00.png");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(readFile(dir / "seventy-0001.png") == expected);
+    EXPECT_TRUE(readFile(dir / "seventy-0002.png") == expected) << "the overlay reached the show's picture";
+}
+
+TEST(ViewerWindow, PauseHoldsThePictureAndResumes) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("window-pause");
+    // The tunnel moves every frame: two screenshots a second apart are equal only when paused;
+    // after the release it moves again.
+    RunResult window = runSeventy("--start=14 --screenshot-dir=" + quoted(dir) +
+                                      " --press=P@0.8,F12@1.2,F12@2.2,P@2.5,F12@3.2,Escape@3.5",
+                                  underXvfb());
+    ASSERT_EQ(window.status, 0) << window.out;
+    std::vector<uint8_t> first = readFile(dir / "seventy-0001.png");
+    ASSERT_FALSE(first.empty()) << window.out;
+    EXPECT_TRUE(readFile(dir / "seventy-0002.png") == first) << "the show went on during the pause";
+    EXPECT_FALSE(readFile(dir / "seventy-0003.png") == first) << "the show did not resume";
+}
