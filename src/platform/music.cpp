@@ -151,5 +151,6 @@ void musicSetPaused(bool paused) {
 }
 
 void musicSetMuted(bool muted) { playerSetMuted(muted); }
+void musicSetAvOffset(double milliseconds) { playerSetAvOffset(milliseconds); }
 
 const std::vector<int16_t>& lastRenderedAudio() { return playerLastRenderedAudio(); }

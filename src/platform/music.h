@@ -33,6 +33,9 @@ void musicClose();
 void musicSetPaused(bool paused);
 // The viewer's mute: the device plays silence while the module goes on as before.
 void musicSetMuted(bool muted);
+// --av-offset: the picture follows the sound this many milliseconds later (negative: earlier, by
+// delaying the sound), to match a device whose delay differs from the one reported.
+void musicSetAvOffset(double milliseconds);
 // Headless: the audio rendered by the last pollMusicStatus (1/70 s, interleaved 16-bit stereo at
 // 48000 Hz; silence when nothing plays).
 const std::vector<int16_t>& lastRenderedAudio();

@@ -106,6 +106,8 @@ struct PlayerState {
     int activeModule = 0;                                // 0: nothing plays
     bool paused = false;  // the viewer's pause: the device plays silence, nothing advances
     bool muted = false;   // the viewer's mute: the module advances, the device plays silence
+    double avOffsetMs = 0;          // --av-offset: the picture this much later than the sound
+    std::deque<int16_t> delayLine;  // a negative offset delays the sound by -avOffsetMs
     int playHandle = 0;
     int lastPlayHandle = 0;
     // Device output: where the last callback ended, to estimate the frame being heard.
@@ -140,6 +142,19 @@ void pushSnapshot(ModuleRenderer& r) {
     while (r.history.size() >= 2 && r.history[1].frame <= keepFrom) r.history.pop_front();
 }
 
+int64_t framesIn(double seconds, int32_t rate);
+
+// --av-offset below 0: the sound goes through a delay line, so the picture comes before it.
+void delaySound(PlayerState& s, int16_t* samples, int32_t frames, int32_t rate) {
+    const auto delay = static_cast<size_t>(2 * framesIn(std::max(0.0, -s.avOffsetMs) / 1000.0, rate));
+    if (delay == 0) return;
+    const size_t count = 2 * static_cast<size_t>(frames);
+    if (s.delayLine.empty()) s.delayLine.assign(delay, 0);
+    s.delayLine.insert(s.delayLine.end(), samples, samples + count);
+    std::copy_n(s.delayLine.begin(), count, samples);
+    s.delayLine.erase(s.delayLine.begin(), s.delayLine.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 void audioCallback(void*, Uint8* stream, int length) {
     PlayerState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -152,6 +167,7 @@ void audioCallback(void*, Uint8* stream, int length) {
     renderFrames(*r, reinterpret_cast<int16_t*>(stream), frames);
     s.callbackEndFrame = r->framesRendered;
     s.callbackTime = std::chrono::steady_clock::now();
+    delaySound(s, reinterpret_cast<int16_t*>(stream), frames, r->sampleRate);
     if (s.muted) std::memset(stream, 0, static_cast<size_t>(length));
 }
 
@@ -447,7 +463,8 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     int64_t lag = 2 * static_cast<int64_t>(s.deviceBufferFrames);
     int64_t heard = s.callbackEndFrame - lag + framesIn(since, r->sampleRate);
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
-    status = statusAtFrame(*r, heard);
+    // --av-offset above 0: the status of an earlier moment, so the picture comes after the sound.
+    status = statusAtFrame(*r, heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate));
 }
 
 void playerStop(int playHandle) {
@@ -485,6 +502,13 @@ void playerSetPaused(bool paused) {
     std::lock_guard<std::mutex> guard(s.lock);
     // The silent device follows machineTime, which the viewer's pause holds still as well.
     s.paused = paused;
+}
+
+void playerSetAvOffset(double milliseconds) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.avOffsetMs = milliseconds;
+    s.delayLine.clear();
 }
 
 void playerSetMuted(bool muted) {

@@ -63,6 +63,7 @@ void playerFreeModule(int moduleHandle);
 void playerClose();
 void playerSetPaused(bool paused);
 void playerSetMuted(bool muted);
+void playerSetAvOffset(double milliseconds);
 const std::vector<int16_t>& playerLastRenderedAudio();
 // The output the player uses (after detection, configuration or musicInit's fallback).
 SoundSetup playerSoundSetup();

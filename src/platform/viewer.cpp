@@ -187,6 +187,7 @@ void startViewer(const PlatformOptions& options) {
     v.nextPress = 0;
     setKeyHook(onKey);
     setOverlayHook(onShow);
+    musicSetAvOffset(options.avOffsetMs);
 }
 
 bool isViewerKeyName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
