@@ -1,0 +1,83 @@
+// The viewer's command-line options: their values, their faults, and that --help and the manual
+// page describe every option the program takes.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "driver/options.h"
+#include "viewer_run.h"
+
+namespace {
+
+CommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "seventy");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+// Every --name written in a text (roff writes the dashes as \-).
+std::set<std::string> optionNames(std::string text) {
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    std::set<std::string> names;
+    std::regex option(R"(--([a-z][a-z-]*[a-z]))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+}  // namespace
+
+TEST(ViewerOptions, ValuesReachThePlatformOptions) {
+    CommandLine line = parse({"--record=out.mkv", "--record-size=1440x1080", "--start=7", "--gentle", "--aspect=square",
+                              "--filter=linear", "--av-offset=-120", "--screenshot-dir=/tmp", "--press=P@5,F12@5.5", "-m"});
+    ASSERT_EQ(line.error, "");
+    const PlatformOptions& p = line.platform;
+    EXPECT_EQ(p.recordVideo, "out.mkv");
+    EXPECT_TRUE(p.headless) << "a recording runs on the virtual clock";
+    EXPECT_EQ(p.recordWidth, 1440);
+    EXPECT_EQ(p.recordHeight, 1080);
+    EXPECT_EQ(p.startOrder, 7);
+    EXPECT_TRUE(p.gentle);
+    EXPECT_TRUE(p.squarePixels);
+    EXPECT_EQ(p.filter, 2);
+    EXPECT_EQ(p.avOffsetMs, -120);
+    EXPECT_EQ(p.screenshotDir, "/tmp");
+    ASSERT_EQ(p.presses.size(), 2u);
+    EXPECT_EQ(p.presses[1].first, "F12");
+    EXPECT_EQ(p.presses[1].second, 5.5);
+    EXPECT_EQ(line.showArguments, std::vector<std::string>{"-m"});
+
+    CommandLine defaults = parse({});
+    EXPECT_EQ(defaults.platform.startOrder, 16) << "the whole show, from the title";
+    EXPECT_FALSE(defaults.platform.gentle) << "--gentle is asked for, never on by itself";
+    EXPECT_FALSE(defaults.platform.headless);
+}
+
+TEST(ViewerOptions, WrongValuesAreNamed) {
+    for (const char* wrong : {"--start=256", "--start=-1", "--start=x", "--record-size=960", "--record-size=ax720",
+                              "--aspect=16:9", "--filter=blur", "--av-offset=5000", "--av-offset=soon", "--press=F12",
+                              "--press=NoSuchKey@1", "--press=P@-1", "--gentle=yes", "--record"}) {
+        CommandLine line = parse({wrong});
+        std::string name = std::string(wrong).substr(0, std::string(wrong).find('='));
+        EXPECT_EQ(line.error.rfind("option " + name + ":", 0), 0u) << wrong << ": " << line.error;
+    }
+}
+
+TEST(ViewerOptions, HelpAndManualPageDescribeEveryOption) {
+    const std::set<std::string> help = optionNames(helpText());
+    std::vector<uint8_t> page = viewertest::readFile(std::filesystem::path(SEVENTY_SOURCE_DIR) / "doc" / "seventy.1");
+    ASSERT_FALSE(page.empty()) << "doc/seventy.1 is missing";
+    const std::set<std::string> manual = optionNames(std::string(page.begin(), page.end()));
+    EXPECT_GT(help.size(), 15u);
+    for (const std::string& name : help) {
+        // Each name in the help is one the program takes...
+        CommandLine line = parse({"--" + name});
+        EXPECT_EQ(line.error.find("unknown option"), std::string::npos) << "--" << name << " is in --help but unknown";
+        // ...and the manual page describes it too.
+        EXPECT_TRUE(manual.count(name)) << "--" << name << " is missing from the manual page";
+    }
+    for (const std::string& name : manual)
+        EXPECT_TRUE(help.count(name)) << "--" << name << " is in the manual page but not in --help";
+}
