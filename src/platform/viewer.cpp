@@ -207,6 +207,7 @@ void viewerPoll() {
 }
 
 bool viewerPaused() { return viewer().paused; }
+void endViewerPause() { setPaused(false); }
 
 void viewerNoteStatus(const MusicStatus& status) { viewer().status = status; }
 void viewerNoteScene(const char* name) { viewer().scene = name; }

@@ -22,6 +22,8 @@ void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWi
 void viewerPoll();
 // P: the music, the timer, the clock and the show wait while this is true.
 bool viewerPaused();
+// Ends a pause without a key (the window was closed).
+void endViewerPause();
 
 // The show's last music status and its current scene, shown by the overlay.
 void viewerNoteStatus(const MusicStatus& status);

@@ -151,8 +151,13 @@ void pumpEvents() {
     SDL_Event e;
     viewerPoll();  // --press keys that are due
     while (SDL_PollEvent(&e)) handleEvent(e);
-    // P: the show waits here, its events still handled and its picture kept on screen.
+    // P: the show waits here, its events still handled and its picture kept on screen; closing
+    // the window ends the pause, and the show goes on to its Escape test.
     while (viewerPaused()) {
+        if (win().closed) {
+            endViewerPause();
+            break;
+        }
         if (SDL_WaitEventTimeout(&e, 20)) handleEvent(e);
         viewerPoll();
         render();
