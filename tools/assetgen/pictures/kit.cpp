@@ -197,9 +197,9 @@ Colour shade(const TraceScene& s, Ray ray, int depth) {
     float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz) * lit;
     float rdot = ray.dx * nx + ray.dy * ny + ray.dz * nz;
     Ray refl{hx, hy, hz, ray.dx - 2 * rdot * nx, ray.dy - 2 * rdot * ny, ray.dz - 2 * rdot * nz};
-    float spec = std::pow(std::max(0.0f, refl.dx * lx + refl.dy * ly + refl.dz * lz), 60.0f) * lit;
+    float specular = std::pow(std::max(0.0f, refl.dx * lx + refl.dy * ly + refl.dz * lz), 60.0f) * lit;
     Colour ambient = gradientAt(s.sky, 0.5f) * 0.25f;
-    Colour c = base * (diffuse * 0.85f) + base * ambient + s.sunColour * (spec * 1.2f);
+    Colour c = base * (diffuse * 0.85f) + base * ambient + s.sunColour * (specular * 1.2f);
     if (depth < 3 && reflect > 0) {
         float fresnel = reflect + (1 - reflect) * std::pow(1.0f - std::abs(rdot), 5.0f) * 0.6f;
         // Metal tints what it reflects with its own colour.
