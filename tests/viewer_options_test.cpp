@@ -1,5 +1,4 @@
-// The viewer's command-line options: their values, their faults, and that --help and the manual
-// page describe every option the program takes.
+// The viewer's options: values, faults, and --help and the manual page naming every option.
 #include <gtest/gtest.h>
 
 #include <regex>

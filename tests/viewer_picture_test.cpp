@@ -1,5 +1,4 @@
-// The viewer's picture work: sharp 4:3 scaling, the --gentle flash softener, the picture's place
-// in the window, and the overlay box.
+// The viewer's picture work: sharp 4:3 scaling, --gentle, the picture's place, the overlay box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,9 +77,12 @@ TEST(ViewerPicture, OtherScalesKeepEvenRowsAndBlendOnlyNeighbours) {
         for (int y = 0; y < 720; ++y) sum += at(out, 960, 5, y)[0];
         EXPECT_NEAR(sum, 255 * 3.6, 3) << "row " << row;
     }
-    ScreenImage flat = solid(640, 480, 200, 100, 50);
-    scalePicture(flat, 960, 720, out);
-    EXPECT_EQ(std::set<uint8_t>(out.begin(), out.end()), (std::set<uint8_t>{200, 100, 50}));
+    // A flat picture stays flat, enlarged or reduced (--record-size smaller than the title).
+    for (int outW : {960, 320, 200}) {
+        ScreenImage flat = solid(640, 480, 200, 100, 50);
+        scalePicture(flat, outW, outW * 3 / 4, out);
+        EXPECT_EQ(std::set<uint8_t>(out.begin(), out.end()), (std::set<uint8_t>{200, 100, 50})) << outW;
+    }
 }
 
 TEST(ViewerPicture, TheTitleAndThe320ModesFillTheSameFrame) {

@@ -1,5 +1,4 @@
-// The viewer's sound controls in a window run, heard through SDL's disk audio driver: M mutes,
-// a negative --av-offset delays the sound. Skipped without Xvfb.
+// Sound controls in a window run through SDL's disk driver: M mutes, --av-offset delays (Xvfb).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// --start: every order position enters the scene that owns it, in that scene's display mode,
-// with the music at that order.
+// --start: every order enters the scene that owns it, in that scene's mode, the music at that order.
 #include <gtest/gtest.h>
 
 #include <string>

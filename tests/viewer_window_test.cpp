@@ -1,5 +1,4 @@
-// The window under Xvfb: F12 screenshots equal the headless snapshot of the same moment, the
-// overlay stays out of them, and P holds the show still. Skipped without Xvfb.
+// The window under Xvfb: F12 screenshots, the overlay kept out of them, P pause; skipped without Xvfb.
 #include <gtest/gtest.h>
 
 #include "viewer_run.h"

@@ -1,5 +1,4 @@
-// Records a headless run through ffmpeg: one 4:3 frame and 1/70 s of sound per virtual tick,
-// sent through two pipes, with a progress line on a terminal.
+// Records a headless run through ffmpeg: per virtual tick one 4:3 frame and 1/70 s of sound.
 #include "platform/recorder.h"
 
 #include <fcntl.h>
@@ -87,7 +86,7 @@ double expectedSeconds(const PlatformOptions& options) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return 0;
-    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
+    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr,
                                                                 nullptr, nullptr, nullptr, nullptr);
     if (!module) return 0;
     const double songSeconds = openmpt_module_get_duration_seconds(module);

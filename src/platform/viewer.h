@@ -1,5 +1,4 @@
-// The viewer around the show in the window: screenshots, pause, mute, the overlay, timed key
-// presses, and what the show tells it (music status, scene) for the overlay.
+// The viewer around the show in the window: screenshots, pause, mute, overlay, timed key presses.
 #pragma once
 #include <string>
 #include <vector>

@@ -41,9 +41,28 @@ std::vector<std::vector<Tap>> axisTaps(int in, int out) {
     return taps;
 }
 
+// An output coordinate made of at most two source coordinates (always so when enlarging).
+struct TwoTaps {
+    int first, second;
+    uint32_t firstWeight, secondWeight;
+};
+
+// The taps as pairs; false when some output needs more than two (a reduction).
+bool asPairs(const std::vector<std::vector<Tap>>& taps, std::vector<TwoTaps>& pairs) {
+    pairs.clear();
+    for (const std::vector<Tap>& t : taps) {
+        if (t.empty() || t.size() > 2) return false;
+        const Tap& second = t.size() == 2 ? t[1] : Tap{t[0].index, 0};
+        pairs.push_back({t[0].index, second.index, t[0].weight, second.weight});
+    }
+    return true;
+}
+
 struct ScaleCache {
     int inWidth = -1, inHeight = -1, outWidth = -1, outHeight = -1;
     std::vector<std::vector<Tap>> columns, rows;
+    std::vector<TwoTaps> columnPairs, rowPairs;
+    bool pairs = false;             // both axes have at most two taps per output
     std::vector<uint16_t> widened;  // every source row scaled horizontally, values x 256
 };
 
@@ -98,6 +117,8 @@ void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vecto
     ScaleCache& c = scaleCache();
     if (c.inWidth != in.width || c.outWidth != outWidth) c.columns = axisTaps(in.width, outWidth);
     if (c.inHeight != in.height || c.outHeight != outHeight) c.rows = axisTaps(in.height, outHeight);
+    if (c.inWidth != in.width || c.outWidth != outWidth || c.inHeight != in.height || c.outHeight != outHeight)
+        c.pairs = asPairs(c.columns, c.columnPairs) && asPairs(c.rows, c.rowPairs);
     c.inWidth = in.width;
     c.inHeight = in.height;
     c.outWidth = outWidth;
@@ -108,6 +129,14 @@ void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vecto
         const uint8_t* source = in.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width) * 3;
         uint16_t* row = c.widened.data() + rowValues * static_cast<size_t>(y);
         for (int x = 0; x < outWidth; ++x) {
+            if (c.pairs) {
+                const TwoTaps& t = c.columnPairs[static_cast<size_t>(x)];
+                const uint8_t* a = source + 3 * t.first;
+                const uint8_t* b = source + 3 * t.second;
+                for (int ch = 0; ch < 3; ++ch)
+                    row[3 * x + ch] = static_cast<uint16_t>(t.firstWeight * a[ch] + t.secondWeight * b[ch]);
+                continue;
+            }
             uint32_t sum[3] = {0, 0, 0};
             for (const Tap& t : c.columns[static_cast<size_t>(x)])
                 for (int ch = 0; ch < 3; ++ch) sum[ch] += t.weight * source[3 * t.index + ch];
@@ -116,6 +145,14 @@ void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vecto
     }
     for (int y = 0; y < outHeight; ++y) {
         uint8_t* target = out.data() + rowValues * static_cast<size_t>(y);
+        if (c.pairs) {
+            const TwoTaps& t = c.rowPairs[static_cast<size_t>(y)];
+            const uint16_t* a = c.widened.data() + rowValues * static_cast<size_t>(t.first);
+            const uint16_t* b = c.widened.data() + rowValues * static_cast<size_t>(t.second);
+            for (size_t i = 0; i < rowValues; ++i)
+                target[i] = static_cast<uint8_t>((t.firstWeight * a[i] + t.secondWeight * b[i] + 32768) >> 16);
+            continue;
+        }
         const std::vector<Tap>& taps = c.rows[static_cast<size_t>(y)];
         for (size_t i = 0; i < rowValues; ++i) {
             uint32_t sum = 0;
