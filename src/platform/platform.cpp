@@ -120,6 +120,7 @@ void setVirtualTimerCallback(void (*callback)()) { state().timerCallback = callb
 void setVirtualTickHook(void (*hook)()) { state().tickHook = hook; }
 
 void printText(const char* text) {
+    endProgressLine();  // a recording's progress line keeps the line to itself
     std::fputs(text, stdout);
     std::fflush(stdout);
 }

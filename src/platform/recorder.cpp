@@ -55,6 +55,8 @@ struct Recorder {
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     bool progress = false;      // standard error is a terminal
+    bool lineOpen = false;      // the progress line is on the terminal, without its line break
+    size_t lineWidth = 0;
     std::chrono::steady_clock::time_point started, lastProgress;
     std::chrono::steady_clock::time_point lastWrite;  // ffmpeg last took bytes
 };
@@ -105,6 +107,14 @@ std::string clockText(double seconds) {
     return text;
 }
 
+// Ends the progress line so that other text starts on a line of its own.
+void closeProgressLine(Recorder& r) {
+    if (!r.lineOpen) return;
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    r.lineOpen = false;
+}
+
 void showProgress(Recorder& r, bool last) {
     if (!r.progress) return;
     auto now = std::chrono::steady_clock::now();
@@ -113,29 +123,36 @@ void showProgress(Recorder& r, bool last) {
     const double wall = std::chrono::duration<double>(now - r.started).count();
     const double fps = wall > 0 ? static_cast<double>(r.ticks) / wall : 0;
     const double done = static_cast<double>(r.ticks) / ticksPerSecond;
-    std::string line = "\rrecording " + clockText(done);
-    if (r.expectedTicks > 0) {
-        const double share = std::min(1.0, static_cast<double>(r.ticks) / static_cast<double>(r.expectedTicks));
-        constexpr int barWidth = 24;
-        const auto filled = static_cast<int>(share * barWidth);
-        line += " of " + clockText(static_cast<double>(r.expectedTicks) / ticksPerSecond) + " [" +
-                std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(barWidth - filled), '.') +
-                "] " + std::to_string(static_cast<int>(share * 100)) + "%";
-        if (fps > 0 && !last)
-            line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / fps) + " left";
-    }
     char rate[32];
-    std::snprintf(rate, sizeof rate, "  %.0f fps", fps);
-    line += rate;
-    line += "    ";
-    if (last) line += "\n";
-    std::fputs(line.c_str(), stderr);
+    std::snprintf(rate, sizeof rate, "%.0f fps", fps);
+    std::string line;
+    if (last) {
+        line = "recorded " + clockText(done) + " (" + std::to_string(r.ticks) + " frames, " + rate + ") to " + r.path;
+    } else {
+        line = "recording " + clockText(done);
+        if (r.expectedTicks > 0) {
+            const double share = std::min(1.0, static_cast<double>(r.ticks) / static_cast<double>(r.expectedTicks));
+            constexpr int barWidth = 24;
+            const auto filled = static_cast<int>(share * barWidth);
+            line += " of " + clockText(static_cast<double>(r.expectedTicks) / ticksPerSecond) + " [" +
+                    std::string(static_cast<size_t>(filled), '#') +
+                    std::string(static_cast<size_t>(barWidth - filled), '.') + "] " +
+                    std::to_string(static_cast<int>(share * 100)) + "%";
+            if (fps > 0) line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / fps) + " left";
+        }
+        line += std::string("  ") + rate;
+    }
+    // Over the open progress line (padded to cover a longer one), or on a line of its own.
+    const std::string padding(r.lineOpen && line.size() < r.lineWidth ? r.lineWidth - line.size() : 0, ' ');
+    std::fputs(((r.lineOpen ? "\r" : "") + line + padding + (last ? "\n" : "")).c_str(), stderr);
     std::fflush(stderr);
+    r.lineOpen = !last;
+    r.lineWidth = line.size();
 }
 
 void fail(Recorder& r, const std::string& why) {
     if (!r.failed) {
-        if (r.progress) std::fputs("\n", stderr);
+        closeProgressLine(r);
         std::fprintf(stderr, "seventy: cannot record %s: %s\n", r.path.c_str(), why.c_str());
     }
     r.failed = true;
@@ -372,3 +389,5 @@ void finishRecording() {
 }
 
 bool recordingFailed() { return recorder().failed; }
+
+void endProgressLine() { closeProgressLine(recorder()); }

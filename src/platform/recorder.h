@@ -17,6 +17,8 @@ void startRecording(const PlatformOptions& options);
 void finishRecording();
 // True when a recording was asked for and could not be made completely.
 bool recordingFailed();
+// Before other text reaches the terminal: ends the progress line there.
+void endProgressLine();
 
 // The full path of an executable program found on the PATH, or an empty string.
 std::string findProgram(const std::string& name);
