@@ -40,7 +40,7 @@ TEST(ViewerOptions, ValuesReachThePlatformOptions) {
     EXPECT_EQ(p.startOrder, 7);
     EXPECT_TRUE(p.gentle);
     EXPECT_TRUE(p.squarePixels);
-    EXPECT_EQ(p.filter, 2);
+    EXPECT_EQ(p.filter, PictureFilter::linear);
     EXPECT_EQ(p.avOffsetMs, -120);
     EXPECT_EQ(p.screenshotDir, "/tmp");
     ASSERT_EQ(p.presses.size(), 2u);

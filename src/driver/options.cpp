@@ -156,11 +156,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "filter") {
             if (needValue()) {
                 if (value == "sharp")
-                    p.filter = 0;
+                    p.filter = PictureFilter::sharp;
                 else if (value == "nearest")
-                    p.filter = 1;
+                    p.filter = PictureFilter::nearest;
                 else if (value == "linear")
-                    p.filter = 2;
+                    p.filter = PictureFilter::linear;
                 else
                     bad("must be sharp, nearest or linear");
             }

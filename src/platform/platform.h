@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+// How the window enlarges the picture: whole pixels then a smooth fit, plain nearest, or smooth.
+enum class PictureFilter { sharp, nearest, linear };
+
 // Options of this port (given as --name=value), taken out of the argument list before the
 // show's own options are read.
 struct PlatformOptions {
@@ -24,7 +27,7 @@ struct PlatformOptions {
     int startOrder = 16;                // --start: the music's first order (16: the whole show)
     bool gentle = false;                // --gentle: full-screen flashes softened when shown
     bool squarePixels = false;          // --aspect=square: pixels shown square instead of 4:3
-    int filter = 0;                     // --filter: 0 sharp, 1 nearest, 2 linear
+    PictureFilter filter = PictureFilter::sharp;  // --filter: how the window enlarges the picture
     double avOffsetMs = 0;              // --av-offset: picture this much later than the sound
     std::string screenshotDir = ".";    // --screenshot-dir: where F12 writes its PNG files
     std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times

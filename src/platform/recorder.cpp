@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <vector>
 
+#include "driver/arith.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/viewer_picture.h"
@@ -101,9 +103,9 @@ double expectedSeconds(const PlatformOptions& options) {
 }
 
 std::string clockText(double seconds) {
-    auto whole = static_cast<long>(seconds < 0 ? 0 : seconds);
+    const int32_t whole = truncToInt32(seconds < 0 ? 0 : seconds);
     char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
     return text;
 }
 
@@ -133,11 +135,11 @@ void showProgress(Recorder& r, bool last) {
         if (r.expectedTicks > 0) {
             const double share = std::min(1.0, static_cast<double>(r.ticks) / static_cast<double>(r.expectedTicks));
             constexpr int barWidth = 24;
-            const auto filled = static_cast<int>(share * barWidth);
+            const int32_t filled = truncToInt32(share * barWidth);
             line += " of " + clockText(static_cast<double>(r.expectedTicks) / ticksPerSecond) + " [" +
                     std::string(static_cast<size_t>(filled), '#') +
                     std::string(static_cast<size_t>(barWidth - filled), '.') + "] " +
-                    std::to_string(static_cast<int>(share * 100)) + "%";
+                    std::to_string(truncToInt32(share * 100)) + "%";
             if (fps > 0) line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / fps) + " left";
         }
         line += std::string("  ") + rate;
@@ -349,7 +351,7 @@ void startRecording(const PlatformOptions& options) {
     const double seconds = expectedSeconds(options);
     double limit = seconds;
     if (options.stopAfter >= 0 && (limit <= 0 || options.stopAfter < limit)) limit = options.stopAfter;
-    r.expectedTicks = static_cast<int64_t>(limit * ticksPerSecond + 0.5);
+    r.expectedTicks = std::max(0, truncToInt32(limit * ticksPerSecond + 0.5));
     r.progress = isatty(STDERR_FILENO) != 0;
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);

@@ -156,11 +156,10 @@ void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWi
     }
     const bool whole = dest.w % imageWidth == 0 && dest.h % imageHeight == 0;
     const bool smaller = dest.w < imageWidth || dest.h < imageHeight;
-    constexpr int sharp = 0, nearest = 1;
-    if (v.options.filter == sharp && !whole && !smaller && drawSharp(renderer, picture, imageWidth, imageHeight, dest))
+    if (v.options.filter == PictureFilter::sharp && !whole && !smaller && drawSharp(renderer, picture, imageWidth, imageHeight, dest))
         return;
     // Nearest for whole multiples and --filter=nearest; smooth when linear or shown smaller.
-    const bool pixels = v.options.filter == nearest || (v.options.filter == sharp && !smaller);
+    const bool pixels = v.options.filter == PictureFilter::nearest || (v.options.filter == PictureFilter::sharp && !smaller);
     SDL_SetTextureScaleMode(picture, pixels ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
