@@ -124,6 +124,29 @@ TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
     EXPECT_EQ(probeStream(video, "a:0")["codec_name"], "aac");
 }
 
+TEST(RecordVideo, GentleSoftensTheTunnelsInversion) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    std::filesystem::path dir = freshFolder("record-gentle");
+    // The tunnel opens with its palette inverted for a moment: the mean brightness jumps.
+    auto largestJump = [&](const std::string& name, const std::string& options) {
+        std::filesystem::path video = dir / (name + ".mkv");
+        RunResult run = runSeventy("--record=" + quoted(video) + " --record-size=320x240 --start=14 --stop-after=0.5 " + options);
+        EXPECT_EQ(run.status, 0) << run.out;
+        RunResult stats = runCommand("ffprobe -v error -f lavfi 'movie=" + video.string() +
+                                     ",signalstats' -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0");
+        std::istringstream lines(stats.out);
+        std::vector<double> brightness;
+        for (double v; lines >> v;) brightness.push_back(v);
+        EXPECT_EQ(brightness.size(), 35u) << stats.out;
+        double jump = 0;
+        for (size_t i = 1; i < brightness.size(); ++i) jump = std::max(jump, std::abs(brightness[i] - brightness[i - 1]));
+        return jump;
+    };
+    EXPECT_GT(largestJump("plain", ""), 60.0) << "the show's flash";
+    // A change of 255 per second of full-range RGB is about 3.2 per frame in video levels.
+    EXPECT_LT(largestJump("gentle", "--gentle"), 4.0);
+}
+
 TEST(RecordVideo, FaultsAreNamedBeforeTheShowStarts) {
     std::filesystem::path dir = freshFolder("record-faults");
     struct Case {
