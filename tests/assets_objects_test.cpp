@@ -30,8 +30,10 @@ float f32(const std::vector<uint8_t>& b, size_t at) {
 struct ObjectCase {
     const char* name;
     int minMeshes;
+    bool fillsTheFrame;  // framed close (cubi seen through windows, scena's composition)
 };
-const ObjectCase objects[] = {{"cubi.3dr", 4}, {"rimb.3dr", 1}, {"fettu.3dr", 2}, {"scena.3dr", 4}, {"stella.3dr", 1}};
+const ObjectCase objects[] = {
+    {"cubi.3dr", 4, true}, {"rimb.3dr", 1, false}, {"fettu.3dr", 2, false}, {"scena.3dr", 4, true}, {"stella.3dr", 1, false}};
 
 Object3D load(const char* name) {
     std::vector<uint8_t> bytes = read(name);
@@ -174,9 +176,15 @@ TEST(AssetsObjects, EachObjectIsFramedAndShowsItsOutside) {
             Object3D o = load(c.name);
             sceneViewpoint(c.name, o);
             Render front = render(o, sine.data(), heading, pitch, roll);
-            EXPECT_GT(front.pixels, 64000 / 50) << c.name << " view " << k;
-            EXPECT_LT(front.pixels, 64000 * 6 / 10) << c.name << " view " << k;
-            EXPECT_EQ(front.borderPixels, 0) << c.name << " view " << k << " touches the frame edge";
+            if (c.fillsTheFrame) {
+                // Seen large, but still as a whole thing rather than a wall in front of the eye.
+                EXPECT_GT(front.pixels, 64000 / 8) << c.name << " view " << k;
+                EXPECT_LT(front.pixels, 64000 * 8 / 10) << c.name << " view " << k;
+            } else {
+                EXPECT_GT(front.pixels, 64000 / 50) << c.name << " view " << k;
+                EXPECT_LT(front.pixels, 64000 * 6 / 10) << c.name << " view " << k;
+                EXPECT_EQ(front.borderPixels, 0) << c.name << " view " << k << " touches the frame edge";
+            }
             // With every face turned round the renderer shows the far side instead: the
             // faces shown as they are must be the nearer ones.
             Object3D flipped = load(c.name);

@@ -1,4 +1,5 @@
 // The five objects of the data folder: cubi, rimb, fettu, scena and stella (.3dr).
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +13,10 @@ namespace {
 constexpr double pi = std::numbers::pi;
 // File units per model unit: positions are truncated to integers by the loader.
 constexpr double unitScale = 10000.0;
+// The loaded view distance of cubi (the picture cube multiplies it by 1.2).
+constexpr double cubiDistance = 580;
+// The loaded view distance of scena (the lit scena scene divides it by 1.3).
+constexpr double scenaDistance = 1000;
 
 // One viewpoint straight above the target (the loader then starts with heading and pitch 0),
 // at the model distance that loads as `loadedDistance` with size 512.
@@ -31,17 +36,20 @@ V3 torusKnot(double s, int p, int q, double R, double r) {
     return {rr * std::cos(p * a), rr * std::sin(p * a), r * std::sin(q * a)};
 }
 
-// cubi: four shiny solids, one per quarter of the picture cube, all around the same middle.
+// cubi: four shiny solids, one per quarter of the picture cube, all around the same middle and
+// all of about the same outer size, so that each fills the view the loaded distance gives: the
+// scene shows them only through the windows of its pictures, which they must keep crossing.
+// Rounded forms show much of their reflection map; flat faces would show one texel each.
 void writeCubi(const std::string& dir) {
     std::vector<Mesh> meshes;
-    meshes.push_back(roundedBox(0.8, 0.8, 0.8, 0.28, 14));
-    Mesh ring = torus(0.68, 0.3, 48, 24);
+    meshes.push_back(roundedBox(0.76, 0.76, 0.76, 0.42, 16));
+    Mesh ring = torus(0.56, 0.44, 56, 28);
     transform(ring, [](V3 p) { return rotateX(p, pi / 5); });
     meshes.push_back(ring);
-    meshes.push_back(superEllipsoid(1.25, 0.95, 0.95, 0.95, 14));
-    meshes.push_back(closedTube([](double s) { return torusKnot(s, 2, 3, 0.55, 0.27); },
-                                [](double) { return 0.17; }, 160, 14));
-    writeObject(dir, "cubi.3dr", meshes, viewFor(meshes, {0, 0, 0}, 820));
+    meshes.push_back(superEllipsoid(1.35, 1.0, 1.0, 1.0, 16));
+    meshes.push_back(closedTube([](double s) { return torusKnot(s, 2, 3, 0.56, 0.24); },
+                                [](double) { return 0.24; }, 192, 16));
+    writeObject(dir, "cubi.3dr", meshes, viewFor(meshes, {0, 0, 0}, cubiDistance));
 }
 
 // rimb: a ribbed ball with a ring round its waist, one mesh.
@@ -74,45 +82,89 @@ void writeFettu(const std::string& dir) {
     writeObject(dir, "fettu.3dr", meshes, viewFor(meshes, {0, 0, 0}, 2340));
 }
 
-// scena: a rippled mound (0), two columns (1, 2), a hovering ring (3) and a hoop on the
-// columns (4). The scene looks at it from the side, so the parts stand tall.
+// A column standing on the z axis from z0 to z1, its shaft fluted with `flutes` rounded
+// grooves, with a rounded base and capital: the flutes turn their faces every way, so some of
+// them catch a light from any side.
+Mesh flutedColumn(double radius, double z0, double z1, int flutes) {
+    Mesh column = gridSurface(flutes * 8, 64, true, false, [&](double s, double t) {
+        double a = s * 2 * pi;
+        double end = std::min(t, 1.0 - t);  // 0 at the two ends
+        double collar = std::exp(-std::pow((end - 0.07) / 0.035, 2.0));  // a torus-like ring near each end
+        double shaft = smoothstep(0.05f, 0.11f, static_cast<float>(end));
+        double flute = 0.16 * std::pow(std::abs(std::cos(a * flutes / 2.0)), 0.7) * shaft;
+        double r = radius * (0.84 + flute + 0.3 * collar + 0.25 * (1.0 - shaft));
+        if (t <= 0.0 || t >= 1.0) r = 0.0;
+        double z = z0 + (z1 - z0) * (t < 0.02 ? 0.02 : (t > 0.98 ? 0.98 : t));
+        if (t <= 0.0) z = z0;
+        if (t >= 1.0) z = z1;
+        return V3{r * std::cos(a), r * std::sin(a), z};
+    });
+    finishClosed(column);
+    return column;
+}
+
+// scena: a small pavilion. A broad dais whose top carries concentric ripples (0), two pairs
+// of fluted columns (1, 2), a ring hovering above the roof (3) and the roof with a polished orb
+// beneath it (4). The view stays near level and the light circles at up to 45 degrees above
+// and below, so the parts are made to catch it: the dais top when the light is high, the
+// roof's concave underside and the orb when it is low, the flutes and rounded edges from the
+// side.
 void writeScena(const std::string& dir) {
     std::vector<Mesh> meshes;
-    // Sub-object 0: a low mound whose top carries concentric ripples (their normals carry the
-    // repeated tile texture).
-    Mesh mound = revolve(
+    // Sub-object 0: the dais. Its ripples carry the repeated tile texture (the normals choose
+    // the texels, so a flat top would show a single one).
+    Mesh dais = revolve(
         [](double t) {
-            if (t < 0.08) return std::array<double, 2>{t / 0.08 * 0.95, -0.62};  // flat bottom
-            double u = (t - 0.08) / 0.92;  // 0 at the rim, 1 at the top
-            double r = 0.95 * std::cos(u * pi / 2);
-            double h = -0.62 + 0.3 * std::sin(u * pi / 2) + 0.035 * std::sin(u * 7 * pi) * std::sin(u * pi);
+            if (t < 0.1) return std::array<double, 2>{t / 0.1 * 0.9, -0.72};  // flat bottom
+            if (t < 0.3) {  // the rounded rim, from the bottom round to the top
+                double a = (t - 0.1) / 0.2 * pi;
+                return std::array<double, 2>{0.9 + 0.09 * std::sin(a), -0.63 - 0.09 * std::cos(a)};
+            }
+            double u = (t - 0.3) / 0.7;  // 0 at the rim, 1 at the middle
+            double r = 0.9 * (1.0 - u);
+            double h = -0.54 + 0.07 * u + 0.03 * std::sin(u * 5 * pi) * (1.0 - 0.4 * u);
             return std::array<double, 2>{u >= 1.0 ? 0.0 : r, h};
         },
-        72, 80);
-    meshes.push_back(mound);
-    // Sub-objects 1 and 2: turned columns standing on the mound.
+        96, 120);
+    meshes.push_back(dais);
+    // Sub-objects 1 and 2: two pairs of fluted columns on the dais, across the middle.
     for (int k = 0; k < 2; ++k) {
-        Mesh column = revolve(
-            [](double t) {
-                double h = -0.5 + t * 1.3;
-                double r = 0.11 + 0.025 * std::cos(t * 8 * pi) + (t < 0.06 || t > 0.94 ? 0.05 : 0.0);
-                if (t <= 0.0 || t >= 1.0) r = 0.0;
-                return std::array<double, 2>{r, h};
-            },
-            24, 48);
-        double x = k == 0 ? -0.5 : 0.5;
-        transform(column, [x](V3 p) { return p + V3{x, -0.1, 0}; });
-        meshes.push_back(column);
+        Mesh pair;
+        for (int side : {-1, 1}) {
+            Mesh column = flutedColumn(0.075, -0.52, 0.44, 8);
+            double angle = pi / 4 + k * pi / 2;
+            V3 at{side * 0.56 * std::cos(angle), side * 0.56 * std::sin(angle), 0};
+            transform(column, [at](V3 p) { return p + at; });
+            append(pair, column);
+        }
+        meshes.push_back(pair);
     }
-    // Sub-object 3: a ring floating high above the rest, free to sway.
-    Mesh hover = torus(0.2, 0.075, 36, 12);
-    transform(hover, [](V3 p) { return rotateX(p, pi / 2.4) + V3{0, 0.0, 1.38}; });
+    // Sub-object 3: a ring floating high above the roof, free to sway.
+    Mesh hover = torus(0.16, 0.065, 40, 14);
+    transform(hover, [](V3 p) { return rotateX(p, pi / 2.6) + V3{0, 0, 0.93}; });
     meshes.push_back(hover);
-    // Sub-object 4: an upright hoop resting on the two columns.
-    Mesh hoop = closedTube([](double s) { return V3{0.5 * std::cos(s * 2 * pi), -0.1, 0.8 + 0.2 * std::sin(s * 2 * pi)}; },
-                           [](double) { return 0.05; }, 72, 10);
-    meshes.push_back(hoop);
-    writeObject(dir, "scena.3dr", meshes, viewFor(meshes, {0, 0, 0}, 1150));
+    // Sub-object 4: the roof, a shallow dome with a concave underside, resting on the columns,
+    // and an orb under it in the middle of the dais.
+    Mesh roof = revolve(
+        [](double t) {
+            if (t < 0.45) {  // underside, from the middle out to the rim
+                double u = t / 0.45;
+                return std::array<double, 2>{0.78 * u, 0.5 - 0.13 * u * u};
+            }
+            if (t < 0.55) {  // the rounded rim
+                double a = (t - 0.45) / 0.1 * pi;
+                return std::array<double, 2>{0.78 + 0.05 * std::sin(a), 0.42 - 0.05 * std::cos(a)};
+            }
+            double u = (t - 0.55) / 0.45;  // top, from the rim in to the middle
+            double r = 0.78 * (1.0 - u);
+            return std::array<double, 2>{u >= 1.0 ? 0.0 : r, 0.47 + 0.2 * std::sqrt(std::max(0.0, 1.0 - r * r / 0.61))};
+        },
+        96, 90);
+    Mesh orb = superEllipsoid(2.0, 0.24, 0.24, 0.24, 14);
+    transform(orb, [](V3 p) { return p + V3{0, 0, -0.2}; });
+    append(roof, orb);
+    meshes.push_back(roof);
+    writeObject(dir, "scena.3dr", meshes, viewFor(meshes, {0, 0, 0}, scenaDistance));
 }
 
 // stella: a plump five-pointed star.

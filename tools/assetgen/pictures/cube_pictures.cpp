@@ -64,7 +64,7 @@ void writeShot(const std::string& dir) {
     Gray windows(width, height);
     for (int k = 0; k < 5; ++k) {
         float y0 = 44.0f + 23.0f * static_cast<float>(k);
-        windows = unite(windows, roundedRectMask(width, height, 40, y0, 280, y0 + 12, 6));
+        windows = unite(windows, roundedRectMask(width, height, 28, y0, 292, y0 + 12, 6));
     }
     dropShadow(img, dilate(windows, 4), 2, 2, 3, 0.5f);
     bevelRim(img, windows, 4, rgb8(150, 160, 180), 1.4f);
@@ -91,12 +91,14 @@ void writeBite(const std::string& dir) {
             img.at(x, y) = c + rgb8(150, 200, 255) * (v * 0.6f);
         }
     constexpr float sq = 1.2f;  // round on the screen
-    Gray windows = discMask(width, height, 160, 100, 76, sq);
-    windows = subtract(windows, discMask(width, height, 226, 62, 26, sq));
-    windows = subtract(windows, discMask(width, height, 240, 98, 20, sq));
-    windows = unite(windows, discMask(width, height, 56, 64, 17, sq));
-    windows = unite(windows, discMask(width, height, 72, 140, 11, sq));
-    windows = unite(windows, discMask(width, height, 268, 146, 14, sq));
+    // Bitten on the left; the crumbs lie right, one of them up in the corner that the cube's
+    // path reaches while this picture shows.
+    Gray windows = discMask(width, height, 164, 100, 76, sq);
+    windows = subtract(windows, discMask(width, height, 98, 62, 26, sq));
+    windows = subtract(windows, discMask(width, height, 84, 98, 20, sq));
+    windows = unite(windows, discMask(width, height, 272, 44, 17, sq));
+    windows = unite(windows, discMask(width, height, 262, 118, 11, sq));
+    windows = unite(windows, discMask(width, height, 52, 150, 14, sq));
     dropShadow(img, dilate(windows, 5), 3, 3, 5, 0.6f);
     bevelRim(img, windows, 5, rgb8(120, 170, 230), 1.3f);
     caption(img, "seventy", Font::serifBold, 90, 20, 56, 186, rgb8(200, 225, 255));

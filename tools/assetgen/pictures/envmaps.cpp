@@ -1,5 +1,6 @@
 // The cube's four reflection maps (text1..text4): centred on texel (0, 0) across the wrap, a
 // bright highlight in the middle and the surroundings towards the edge of the sampled disc.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -27,49 +28,87 @@ void writeMap(const std::string& dir, const char* name, const std::function<Colo
 // Blends towards the rim colour where the radius passes 1 (texels the normals barely reach).
 Colour edgeFade(Colour c, Colour rim, float r) { return mix(c, rim, smoothstep(0.95f, 1.6f, r)); }
 
+// A soft-edged rectangle (a studio softbox) of half sizes w, h around (0, 0): 1 inside.
+float softbox(float x, float y, float w, float h, float soft) {
+    float dx = std::abs(x) - w, dy = std::abs(y) - h;
+    float d = std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
+    return smoothstep(soft, -soft * 0.5f, d);
+}
+
+// A small sharp highlight on texel (0, 0): the light straight along the view.
+Colour highlight(float r, Colour colour) {
+    return colour * (1.1f * std::exp(-r * r * 90.0f) + 0.25f * std::exp(-r * r * 12.0f));
+}
+
 Colour chromeSky(float a, float b) {
     float r = std::hypot(a, b);
-    // b is the up-down axis of the reflected world: sky above, ground below, horizon at b = 0.3.
-    float h = b - 0.3f;
+    // b is the up-down axis of the reflected world: a deep sky above, a bright horizon at
+    // b = 0.18, dark ground below with the reflections of two distant lamps.
+    float h = b - 0.18f;
     Colour c;
     if (h < 0) {
-        float t = clamp01(-h / 1.3f);
-        c = gradientAt({{0.0f, rgb8(250, 250, 255)}, {0.25f, rgb8(150, 200, 255)}, {1.0f, rgb8(20, 60, 170)}}, t);
-        c = c + rgb8(255, 255, 255) * (0.35f * smoothstep(0.55f, 0.0f, std::hypot(a + 0.35f, h + 0.6f)));
+        float t = clamp01(-h / 1.1f);
+        c = gradientAt({{0.0f, rgb8(235, 245, 255)}, {0.12f, rgb8(120, 185, 255)}, {0.45f, rgb8(30, 80, 200)},
+                        {1.0f, rgb8(6, 14, 70)}},
+                       t);
+        // Streaks of cloud across the upper sky.
+        float cloud = tiledFbm(a * 0.25f + 0.5f, (b * 0.25f + 0.5f) * 3.0f, 4, 4, 0.5f, 121);
+        c = mix(c, rgb8(220, 230, 255), 0.45f * smoothstep(0.55f, 0.8f, cloud) * smoothstep(0.05f, 0.4f, -h));
     } else {
-        float t = clamp01(h / 1.2f);
-        c = gradientAt({{0.0f, rgb8(90, 70, 50)}, {0.15f, rgb8(50, 36, 26)}, {1.0f, rgb8(12, 8, 6)}}, t);
-        float stripes = 0.5f + 0.5f * std::sin(a / (h + 0.15f) * 5.0f);
-        c = c * (0.8f + 0.3f * stripes);
+        // A cool chrome floor with a grid of light, far from the brown of the first picture's
+        // windows, so that the object stands out against them.
+        float t = clamp01(h / 1.0f);
+        c = gradientAt({{0.0f, rgb8(230, 250, 255)}, {0.08f, rgb8(90, 170, 200)}, {0.4f, rgb8(30, 70, 110)},
+                        {1.0f, rgb8(10, 20, 40)}},
+                       t);
+        float depth = 1.0f / (h + 0.08f);
+        float gx = std::abs(std::sin(a * depth * 2.2f)), gz = std::abs(std::sin(depth * 1.6f));
+        float grid = std::max(smoothstep(0.14f, 0.0f, gx), smoothstep(0.14f, 0.0f, gz));
+        c = c + rgb8(150, 230, 255) * (0.7f * grid * smoothstep(0.02f, 0.12f, h));
     }
-    c = c + rgb8(255, 250, 235) * (1.2f * std::exp(-r * r * 18.0f));
-    return edgeFade(c, rgb8(40, 40, 60), r);
+    c = c + rgb8(255, 255, 255) * softbox(a + 0.55f, b + 0.55f, 0.16f, 0.08f, 0.06f);
+    c = c + rgb8(255, 230, 190) * (0.9f * softbox(a - 0.6f, b + 0.35f, 0.06f, 0.2f, 0.05f));
+    c = c + highlight(r, rgb8(255, 250, 235));
+    return edgeFade(c, rgb8(10, 12, 30), r);
 }
 
 Colour studio(float a, float b) {
     float r = std::hypot(a, b);
-    // A grey studio floor and walls, light enough to read when the scena object lights it.
-    Colour c = mix(rgb8(160, 160, 172), rgb8(70, 70, 86), clamp01(r * 0.45f + b * 0.25f));
-    auto softbox = [](float x, float y, float w, float h) {
-        float dx = std::abs(x) - w, dy = std::abs(y) - h;
-        float d = std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
-        return smoothstep(0.08f, -0.04f, d);
-    };
-    c = c + rgb8(255, 255, 255) * softbox(a - 0.45f, b + 0.1f, 0.12f, 0.45f);
-    c = c + rgb8(255, 240, 220) * (0.8f * softbox(a + 0.55f, b - 0.05f, 0.1f, 0.35f));
-    c = c + rgb8(200, 220, 255) * (0.7f * softbox(a, b + 0.75f, 0.5f, 0.06f));
-    c = c + rgb8(255, 255, 255) * (1.0f * std::exp(-r * r * 30.0f));
-    return edgeFade(c, rgb8(4, 4, 6), r);
+    float ang = std::atan2(b, a);
+    // A studio seen in chrome: a grey room lit by softboxes, and round the edge of the disc
+    // (normals across the view: the sides of columns and rings) a bright cyclorama wall broken
+    // by the dark gaps between its lamps, so that upright parts show light and dark stripes.
+    Colour c = mix(rgb8(140, 142, 160), rgb8(74, 76, 94), clamp01(r * 0.8f - b * 0.3f));
+    float floorT = smoothstep(0.2f, 0.3f, b) * smoothstep(0.8f, 0.6f, r);
+    c = mix(c, mix(rgb8(170, 164, 150), rgb8(70, 66, 60), clamp01((b - 0.3f) * 1.6f)), floorT);
+    float lamps = std::pow(0.5f + 0.5f * std::cos(ang * 7.0f), 2.0f);
+    float wall = smoothstep(0.62f, 0.86f, r);
+    c = mix(c, mix(rgb8(40, 40, 54), rgb8(250, 246, 235), 0.25f + 0.75f * lamps), wall);
+    c = c + rgb8(255, 255, 255) * softbox(a - 0.42f, b + 0.12f, 0.1f, 0.3f, 0.06f);
+    c = c + rgb8(255, 200, 120) * (0.95f * softbox(a + 0.44f, b + 0.02f, 0.08f, 0.26f, 0.06f));
+    c = c + rgb8(120, 190, 255) * (0.9f * softbox(a, b + 0.5f, 0.3f, 0.05f, 0.05f));
+    c = c + highlight(r, rgb8(255, 255, 255));
+    return edgeFade(c, rgb8(200, 198, 200), r);
 }
 
 Colour gold(float a, float b) {
     float r = std::hypot(a, b);
-    float ring = 0.5f + 0.5f * std::cos(r * 9.0f);
+    // Polished gold reflecting a bright sky over a dark horizon band, with ring lights.
+    float h = b - 0.1f;
     float n = tiledFbm(a * 0.25f + 0.5f, b * 0.25f + 0.5f, 4, 4, 0.5f, 33);
-    Colour c = gradientAt({{0.0f, rgb8(90, 40, 8)}, {0.5f, rgb8(200, 130, 40)}, {1.0f, rgb8(255, 230, 150)}},
-                          clamp01(ring * 0.7f + n * 0.5f - r * 0.2f));
-    c = c + rgb8(255, 250, 220) * (1.1f * std::exp(-r * r * 14.0f));
-    return edgeFade(c, rgb8(60, 24, 4), r);
+    Colour c = h < 0 ? gradientAt({{0.0f, rgb8(255, 220, 120)}, {0.25f, rgb8(230, 150, 40)},
+                                   {0.7f, rgb8(120, 55, 10)}, {1.0f, rgb8(50, 20, 4)}},
+                                  clamp01(-h / 1.1f + (n - 0.5f) * 0.25f))
+                     : gradientAt({{0.0f, rgb8(40, 14, 2)}, {0.2f, rgb8(110, 50, 10)}, {0.5f, rgb8(240, 170, 60)},
+                                   {1.0f, rgb8(120, 60, 12)}},
+                                  clamp01(h / 0.9f + (n - 0.5f) * 0.25f));
+    float ring = std::pow(0.5f + 0.5f * std::cos(r * 14.0f), 6.0f);
+    c = c + rgb8(255, 240, 180) * (0.5f * ring * smoothstep(0.15f, 0.4f, r));
+    // Rays of light and shade round the centre: every facet of a solid catches a few.
+    float ray = 0.5f + 0.5f * std::cos(std::atan2(b, a) * 12.0f + n * 3.0f);
+    c = c * (0.45f + 0.85f * ray * ray);
+    c = c + highlight(r, rgb8(255, 250, 220));
+    return edgeFade(c, rgb8(70, 30, 6), r);
 }
 
 Colour neon(float a, float b) {

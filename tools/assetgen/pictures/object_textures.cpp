@@ -1,5 +1,6 @@
 // Textures of the fettu and scena objects: textfet, sctext1 (a seamless tiling), sctext2 and
 // sctext3 (centred on texel 0, 0, where the normals sample them).
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -37,19 +38,27 @@ Colour agate(float a, float b) {
     return c * (0.75f + 0.35f * band);
 }
 
-// sctext1: a smooth plasma of soft colour bands that tiles seamlessly. The scena mound
-// repeats it many times across its ripples, so it holds no fine detail that would flicker.
+// sctext1: a seamless mosaic of cream and sky-blue squares with soft bevels and thin gold
+// seams, bright throughout so that it still reads where only the ambient light falls. The scena dais repeats it many times across its ripples, where the lit bands
+// read as rings of tiles; large squares and soft edges keep it from flickering.
 Image tiles() {
     Image img(side, side);
     const float k = 2.0f * 3.14159265f / side;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             float fx = static_cast<float>(x) * k, fy = static_cast<float>(y) * k;
-            float p = std::sin(fx) + std::sin(fy) + 0.6f * std::sin(fx + fy) + 0.4f * std::sin(2 * fx - fy);
-            float t = 0.5f + 0.5f * std::sin(p * 1.6f);
-            img.at(x, y) = gradientAt({{0.0f, rgb8(60, 30, 120)}, {0.35f, rgb8(60, 140, 220)}, {0.6f, rgb8(240, 230, 200)},
-                                       {0.8f, rgb8(250, 160, 60)}, {1.0f, rgb8(200, 60, 60)}},
-                                      t);
+            // Two squares each way: the sign of the product picks the colour, its size the
+            // distance from a seam.
+            float sx = std::sin(fx), sy = std::sin(fy);
+            float inside = std::min(std::abs(sx), std::abs(sy));
+            float n = tiledFbm(static_cast<float>(x) / side, static_cast<float>(y) / side, 4, 4, 0.5f, 515);
+            Colour cream = mix(rgb8(255, 246, 220), rgb8(236, 200, 150), n);
+            Colour blue = mix(rgb8(90, 160, 240), rgb8(150, 210, 255), n);
+            Colour c = sx * sy > 0 ? cream : blue;
+            float bevel = smoothstep(0.0f, 0.35f, inside);
+            c = c * (0.62f + 0.38f * bevel);
+            c = mix(rgb8(230, 170, 60), c, smoothstep(0.03f, 0.1f, inside));  // gold seams
+            img.at(x, y) = clampColour(c);
         }
     return img;
 }
