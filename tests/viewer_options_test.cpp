@@ -1,7 +1,6 @@
 // The viewer's options: values, faults, and --help and the manual page naming every option.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "driver/options.h"
@@ -17,12 +16,18 @@ CommandLine parse(std::vector<std::string> args) {
 }
 
 // Every --name written in a text (roff writes the dashes as \-).
-std::set<std::string> optionNames(std::string text) {
-    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+std::set<std::string> optionNames(const std::string& text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-')) plain += text[i];
     std::set<std::string> names;
-    std::regex option(R"(--([a-z][a-z-]*[a-z]))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
-        names.insert((*it)[1]);
+    auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (size_t at = plain.find("--"); at != std::string::npos; at = plain.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < plain.size() && (letter(plain[end]) || plain[end] == '-')) ++end;
+        while (end > at + 2 && plain[end - 1] == '-') --end;
+        if (end > at + 2 && letter(plain[at + 2])) names.insert(plain.substr(at + 2, end - at - 2));
+    }
     return names;
 }
 
