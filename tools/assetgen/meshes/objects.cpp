@@ -39,10 +39,11 @@ V3 torusKnot(double s, int p, int q, double R, double r) {
 // cubi: four shiny solids, one per quarter of the picture cube, all around the same middle and
 // all of about the same outer size, so that each fills the view the loaded distance gives: the
 // scene shows them only through the windows of its pictures, which they must keep crossing.
-// Rounded forms show much of their reflection map; flat faces would show one texel each.
+// Rounded forms show much of their reflection map.
 void writeCubi(const std::string& dir) {
     std::vector<Mesh> meshes;
-    meshes.push_back(roundedBox(0.76, 0.76, 0.76, 0.42, 16));
+    // A cube with softly domed faces: a flat face would reflect a single texel.
+    meshes.push_back(superEllipsoid(3.6, 0.76, 0.76, 0.76, 18));
     Mesh ring = torus(0.56, 0.44, 56, 28);
     transform(ring, [](V3 p) { return rotateX(p, pi / 5); });
     meshes.push_back(ring);
@@ -143,23 +144,30 @@ void writeScena(const std::string& dir) {
     Mesh hover = torus(0.16, 0.065, 40, 14);
     transform(hover, [](V3 p) { return rotateX(p, pi / 2.6) + V3{0, 0, 0.93}; });
     meshes.push_back(hover);
-    // Sub-object 4: the roof, a shallow dome with a concave underside, resting on the columns,
-    // and an orb under it in the middle of the dais.
-    Mesh roof = revolve(
-        [](double t) {
-            if (t < 0.45) {  // underside, from the middle out to the rim
-                double u = t / 0.45;
-                return std::array<double, 2>{0.78 * u, 0.5 - 0.13 * u * u};
-            }
-            if (t < 0.55) {  // the rounded rim
-                double a = (t - 0.45) / 0.1 * pi;
-                return std::array<double, 2>{0.78 + 0.05 * std::sin(a), 0.42 - 0.05 * std::cos(a)};
-            }
-            double u = (t - 0.55) / 0.45;  // top, from the rim in to the middle
-            double r = 0.78 * (1.0 - u);
-            return std::array<double, 2>{u >= 1.0 ? 0.0 : r, 0.47 + 0.2 * std::sqrt(std::max(0.0, 1.0 - r * r / 0.61))};
-        },
-        96, 90);
+    // Sub-object 4: the roof, a ribbed shallow dome with a concave underside, resting on the
+    // columns, and an orb under it in the middle of the dais.
+    Mesh roof = gridSurface(144, 90, true, false, [](double s, double t) {
+        double a = s * 2 * pi;
+        double rib = std::cos(a * 12.0);  // twelve radial ribs over the dome, scalloping the rim
+        double r, h;
+        if (t < 0.45) {  // underside, from the middle out to the rim
+            double u = t / 0.45;
+            r = 0.78 * u;
+            h = 0.5 - 0.13 * u * u;
+        } else if (t < 0.55) {  // the rounded rim
+            double e = (t - 0.45) / 0.1 * pi;
+            r = 0.78 + 0.05 * std::sin(e);
+            h = 0.42 - 0.05 * std::cos(e);
+        } else {  // top, from the rim in to the middle
+            double u = (t - 0.55) / 0.45;
+            r = 0.78 * (1.0 - u);
+            h = 0.47 + 0.2 * std::sqrt(std::max(0.0, 1.0 - r * r / 0.61)) + 0.03 * rib * std::sin(u * pi);
+        }
+        r *= 1.0 + 0.025 * rib * smoothstep(0.3f, 0.5f, static_cast<float>(t)) * smoothstep(1.0f, 0.7f, static_cast<float>(t));
+        if (t <= 0.0 || t >= 1.0) r = 0.0;
+        return V3{r * std::cos(a), r * std::sin(a), h};
+    });
+    finishClosed(roof);
     Mesh orb = superEllipsoid(2.0, 0.24, 0.24, 0.24, 14);
     transform(orb, [](V3 p) { return p + V3{0, 0, -0.2}; });
     append(roof, orb);
