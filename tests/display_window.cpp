@@ -1,13 +1,13 @@
 // Runs the executable in a real window on a virtual X server (xvfb-run), when one is installed.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "program_run.h"
 
 namespace {
 
@@ -25,14 +25,10 @@ WindowRun runInXvfb(const std::string& arguments) {
                           "' " + arguments + " 2>/dev/null";
     WindowRun run;
     auto start = std::chrono::steady_clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    int raw = pclose(pipe);
+    programrun::RunResult result = programrun::runCommand(command);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = result.out;
+    run.status = result.status;
     return run;
 }
 

@@ -1,33 +1,22 @@
 // Runs the seventy executable end to end: its output, exit status and start-up faults.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "program_run.h"
+
 namespace {
 
-struct ProgramRun {
-    std::string out;
-    int status = -1;
-};
+using programrun::runCommand;
+using ProgramRun = programrun::RunResult;
 
-// Runs the program with a shell command line; stdout only (stderr is folded in when asked).
+// Runs the program; stdout only (stderr is folded in when asked).
 ProgramRun runSeventy(const std::string& arguments, const std::string& environment = "", bool withStderr = false) {
-    std::string command = environment + " '" SEVENTY_BINARY "' " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    return runCommand(environment + " '" SEVENTY_BINARY "' " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 const std::string data = "--data='" SEVENTY_DATA_DIR "'";

@@ -1,4 +1,4 @@
-// Helpers of the viewer and recording tests: running the executable, reading files, temp folders.
+// Helpers of the tests that run the executable: running commands, reading files, temp folders.
 #pragma once
 #include <sys/wait.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace viewertest {
+namespace programrun {
 
 struct RunResult {
     std::string out;  // standard output, and standard error when asked
@@ -55,4 +55,4 @@ inline std::filesystem::path freshFolder(const std::string& name) {
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-}  // namespace viewertest
+}  // namespace programrun

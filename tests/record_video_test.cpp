@@ -8,9 +8,9 @@
 
 #include "platform/display.h"
 #include "platform/viewer_picture.h"
-#include "viewer_run.h"
+#include "program_run.h"
 
-using namespace viewertest;
+using namespace programrun;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "driver/options.h"
-#include "viewer_run.h"
+#include "program_run.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(ViewerOptions, WrongValuesAreNamed) {
 
 TEST(ViewerOptions, HelpAndManualPageDescribeEveryOption) {
     const std::set<std::string> help = optionNames(helpText());
-    std::vector<uint8_t> page = viewertest::readFile(std::filesystem::path(SEVENTY_SOURCE_DIR) / "doc" / "seventy.1");
+    std::vector<uint8_t> page = programrun::readFile(std::filesystem::path(SEVENTY_SOURCE_DIR) / "doc" / "seventy.1");
     ASSERT_FALSE(page.empty()) << "doc/seventy.1 is missing";
     const std::set<std::string> manual = optionNames(std::string(page.begin(), page.end()));
     EXPECT_GT(help.size(), 15u);

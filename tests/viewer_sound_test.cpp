@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "viewer_run.h"
+#include "program_run.h"
 
-using namespace viewertest;
+using namespace programrun;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The window under Xvfb: F12 screenshots, the overlay kept out of them, P pause; skipped without Xvfb.
 #include <gtest/gtest.h>
 
-#include "viewer_run.h"
+#include "program_run.h"
 
-using namespace viewertest;
+using namespace programrun;
 
 namespace {
 
