@@ -1,7 +1,6 @@
 // Runs the executable in a real window on a virtual X server (xvfb-run), when one is installed.
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
