@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "driver/arith.h"
 #include "driver/tables.h"
@@ -171,14 +172,57 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
     }
 }
 
+// Screen corners of the mesh's vertices that lie at depth 10 or beyond, made once per mesh and
+// shared by every unclipped face that uses them (projectCorner of the same vertex gives the same
+// corner each time). `outside` holds one bit per side the corner lies beyond: left, right, top,
+// bottom.
+struct CornerCache {
+    std::vector<ScreenVertex> corners;
+    std::vector<uint8_t> outside;
+};
+
+uint8_t outsideBits(const ScreenVertex& s, int32_t viewWidth, int32_t viewHeight) {
+    return static_cast<uint8_t>((s.px < 0 ? 1 : 0) | (s.px >= viewWidth ? 2 : 0) | (s.py < 0 ? 4 : 0) |
+                                (s.py >= viewHeight ? 8 : 0));
+}
+
+void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject& mesh,
+                     const Frame& frame, size_t count) {
+    if (cache.corners.size() < count) {
+        cache.corners.resize(count);
+        cache.outside.resize(count);
+    }
+    const ProjectedVertex* projected = mesh.projVertices.data();
+    ScreenVertex* corners = cache.corners.data();
+    uint8_t* outside = cache.outside.data();
+    for (size_t j = 0; j < count; ++j) {
+        if (projected[j].viewZ < nearViewZ) continue;  // such a vertex's faces go through the clipper
+        corners[j] = projectCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
+        outside[j] = outsideBits(corners[j], frame.viewWidth, frame.viewHeight);
+    }
+}
+
 void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
     const size_t count = vertexLimit(mesh);
     const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
     const int32_t extent = object.extent;
+    thread_local CornerCache cache;
+    fillCornerCache(cache, object, mesh, frame, count);
+    const ProjectedVertex* projected = mesh.projVertices.data();
+    const ScreenVertex* corners = cache.corners.data();
+    const uint8_t* outside = cache.outside.data();
     for (size_t i = 0; i < faces; ++i) {
         const Face& f = mesh.faces[i];
         if (!faceInRange(f, count)) continue;
-        ProjectedVertex slot[3] = {mesh.projVertices[f.a], mesh.projVertices[f.b], mesh.projVertices[f.c]};
+        if (projected[f.a].viewZ >= nearViewZ && projected[f.b].viewZ >= nearViewZ &&
+            projected[f.c].viewZ >= nearViewZ) {
+            // No corner is clipped: the slots keep the face's order.
+            if ((outside[f.a] & outside[f.b] & outside[f.c]) != 0) continue;
+            const ScreenVertex s[3] = {corners[f.a], corners[f.b], corners[f.c]};
+            drawTriangle(object, mesh, frame, s);
+            continue;
+        }
+        ProjectedVertex slot[3] = {projected[f.a], projected[f.b], projected[f.c]};
         // Order by depth: a the nearest, b the farthest, c the middle corner.
         int a = 0, b = 2, c = 1;
         if (slot[1].viewZ < slot[0].viewZ) {
@@ -196,7 +240,7 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
             clipToNearPlane(slot[a], slot[b], extent);
             clipToNearPlane(slot[c], slot[b], extent);
             projectAndDraw(object, mesh, frame, slot);
-        } else if (slot[a].viewZ < nearViewZ) {
+        } else {  // only the nearest corner lies before the near plane
             const ProjectedVertex keptA = slot[a], keptC = slot[c];
             clipToNearPlane(slot[a], slot[b], extent);
             const ProjectedVertex keptA1 = slot[a];
@@ -205,8 +249,6 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
             slot[c] = keptA;
             slot[b] = keptC;
             clipToNearPlane(slot[c], slot[b], extent);
-            projectAndDraw(object, mesh, frame, slot);
-        } else {
             projectAndDraw(object, mesh, frame, slot);
         }
     }
