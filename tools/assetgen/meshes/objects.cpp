@@ -94,10 +94,9 @@ Mesh flutedColumn(double radius, double z0, double z1, int flutes) {
         double shaft = smoothstep(0.05f, 0.11f, static_cast<float>(end));
         double flute = 0.16 * std::pow(std::abs(std::cos(a * flutes / 2.0)), 0.7) * shaft;
         double r = radius * (0.84 + flute + 0.3 * collar + 0.25 * (1.0 - shaft));
-        if (t <= 0.0 || t >= 1.0) r = 0.0;
-        double z = z0 + (z1 - z0) * (t < 0.02 ? 0.02 : (t > 0.98 ? 0.98 : t));
-        if (t <= 0.0) z = z0;
-        if (t >= 1.0) z = z1;
+        // The first and last rows close the ends as flat discs.
+        double z = z0 + (z1 - z0) * std::clamp(t, 0.02, 0.98);
+        if (t <= 0.0 || t >= 1.0) r = 0.0, z = t <= 0.0 ? z0 : z1;
         return V3{r * std::cos(a), r * std::sin(a), z};
     });
     finishClosed(column);

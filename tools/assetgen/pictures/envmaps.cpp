@@ -114,13 +114,28 @@ Colour gold(float a, float b) {
 Colour neon(float a, float b) {
     float r = std::hypot(a, b);
     float ang = std::atan2(b, a);
+    // A night of neon: swirling violet and cyan light above a glowing horizon (b = 0.15), a dark
+    // floor with a cyan grid below, two neon tubes, and a small highlight in the middle.
     float p = std::sin(ang * 3.0f + r * 6.0f) + std::sin(a * 5.0f - b * 3.0f);
     float t = 0.5f + 0.5f * std::sin(p * 2.0f);
-    Colour c = gradientAt({{0.0f, rgb8(10, 0, 40)}, {0.4f, rgb8(120, 0, 160)}, {0.7f, rgb8(0, 200, 255)},
-                           {1.0f, rgb8(220, 255, 255)}},
-                          t);
-    c = c * (1.0f - 0.35f * clamp01(r - 0.3f));
-    c = c + rgb8(255, 255, 255) * (1.0f * std::exp(-r * r * 22.0f));
+    Colour swirl = gradientAt({{0.0f, rgb8(10, 0, 40)}, {0.4f, rgb8(110, 0, 150)}, {0.7f, rgb8(0, 190, 255)},
+                               {1.0f, rgb8(210, 255, 255)}},
+                              t);
+    float h = b - 0.15f;
+    Colour c;
+    if (h < 0) {
+        c = swirl * (0.45f + 0.55f * smoothstep(0.9f, 0.1f, -h));
+    } else {
+        float depth = 1.0f / (h + 0.1f);
+        float gx = std::abs(std::sin(a * depth * 2.0f)), gz = std::abs(std::sin(depth * 1.5f));
+        float grid = std::max(smoothstep(0.16f, 0.0f, gx), smoothstep(0.16f, 0.0f, gz));
+        c = mix(rgb8(40, 0, 60), rgb8(6, 0, 20), clamp01(h * 1.5f)) + rgb8(0, 220, 255) * (0.8f * grid * smoothstep(0.02f, 0.1f, h));
+    }
+    // The horizon's glow, violet-white rather than red so that it parts from the red windows.
+    c = c + rgb8(255, 150, 255) * (0.9f * std::exp(-h * h * 900.0f)) + rgb8(160, 60, 200) * (0.4f * std::exp(-h * h * 40.0f));
+    c = c + rgb8(120, 255, 240) * (0.9f * softbox(a + 0.5f, b + 0.45f, 0.03f, 0.28f, 0.04f));
+    c = c + rgb8(255, 120, 255) * (0.9f * softbox(a - 0.35f, b + 0.62f, 0.26f, 0.03f, 0.04f));
+    c = c + highlight(r, rgb8(255, 255, 255));
     return edgeFade(c, rgb8(20, 0, 50), r);
 }
 
