@@ -34,15 +34,41 @@ struct Corner {
     std::array<int32_t, N> q;
 };
 
+__extension__ typedef unsigned __int128 Product128;
+
+// A divisor shared by several divisions: each quotient is then a 64 x 64-bit multiplication
+// instead of a division. The quotient of magnitudes is floor(a x ceil(2^64 / d) / 2^64), exact
+// for every 32-bit a and d; the sign is applied afterwards, so the result is the quotient
+// truncated toward zero, and -2147483648 / -1 wraps to -2147483648 as `divide` does.
+struct SharedDivisor {
+    uint64_t magic;      // ceil(2^64 / magnitude); unused for a magnitude of 1
+    uint32_t magnitude;  // |d|, never 0
+    uint32_t negative;   // all ones for a negative divisor, else 0
+};
+
+inline SharedDivisor sharedDivisor(int32_t d) {
+    const uint32_t negative = d < 0 ? ~0u : 0u;
+    const uint32_t magnitude = (static_cast<uint32_t>(d) ^ negative) - negative;
+    return {magnitude > 1 ? UINT64_MAX / magnitude + 1 : 0, magnitude, negative};
+}
+
+inline int32_t divideShared(int32_t n, const SharedDivisor& d) {
+    const uint32_t sign = n < 0 ? ~0u : 0u;
+    const uint32_t a = (static_cast<uint32_t>(n) ^ sign) - sign;
+    const uint32_t q = d.magnitude > 1 ? static_cast<uint32_t>((static_cast<Product128>(d.magic) * a) >> 64) : a;
+    const uint32_t resultSign = sign ^ d.negative;
+    return static_cast<int32_t>((q ^ resultSign) - resultSign);
+}
+
 template <int N>
 Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to) {
     Edge<N> e;
-    const int32_t rows = wrapAdd(to.py, -from.py);
+    const SharedDivisor rows = sharedDivisor(wrapAdd(to.py, -from.py));
     e.x = shiftLeft(from.px, 16);
-    e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rows);
+    e.dx = divideShared(shiftLeft(wrapAdd(to.px, -from.px), 16), rows);
     for (int i = 0; i < N; ++i) {
         e.q[i] = from.q[i];
-        e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rows);
+        e.dq[i] = divideShared(wrapAdd(to.q[i], -from.q[i]), rows);
     }
     return e;
 }
