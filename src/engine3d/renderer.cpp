@@ -174,33 +174,44 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
 
 // Screen corners of the mesh's vertices that lie at depth 10 or beyond, made once per mesh and
 // shared by every unclipped face that uses them (projectCorner of the same vertex gives the same
-// corner each time). `outside` holds one bit per side the corner lies beyond: left, right, top,
-// bottom.
+// corner each time). `flags` holds one bit per side of the view the corner lies beyond (left,
+// right, top, bottom), or only `nearBit` for a vertex nearer than depth 10, whose faces go
+// through the clipper. `position` repeats px and py for the back-face test.
+constexpr uint8_t nearBit = 16;
+
 struct CornerCache {
     std::vector<ScreenVertex> corners;
-    std::vector<uint8_t> outside;
+    std::vector<uint8_t> flags;
+    std::vector<int64_t> position;  // px in the low half, py in the high half
 };
-
-uint8_t outsideBits(const ScreenVertex& s, int32_t viewWidth, int32_t viewHeight) {
-    return static_cast<uint8_t>((s.px < 0 ? 1 : 0) | (s.px >= viewWidth ? 2 : 0) | (s.py < 0 ? 4 : 0) |
-                                (s.py >= viewHeight ? 8 : 0));
-}
 
 void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject& mesh,
                      const Frame& frame, size_t count) {
     if (cache.corners.size() < count) {
         cache.corners.resize(count);
-        cache.outside.resize(count);
+        cache.flags.resize(count);
+        cache.position.resize(count);
     }
     const ProjectedVertex* projected = mesh.projVertices.data();
     ScreenVertex* corners = cache.corners.data();
-    uint8_t* outside = cache.outside.data();
+    uint8_t* flags = cache.flags.data();
+    int64_t* position = cache.position.data();
     for (size_t j = 0; j < count; ++j) {
-        if (projected[j].viewZ < nearViewZ) continue;  // such a vertex's faces go through the clipper
-        corners[j] = projectCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
-        outside[j] = outsideBits(corners[j], frame.viewWidth, frame.viewHeight);
+        if (projected[j].viewZ < nearViewZ) {
+            flags[j] = nearBit;
+            continue;
+        }
+        const ScreenVertex s = projectCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
+        corners[j] = s;
+        flags[j] = static_cast<uint8_t>((s.px < 0 ? 1 : 0) | (s.px >= frame.viewWidth ? 2 : 0) |
+                                        (s.py < 0 ? 4 : 0) | (s.py >= frame.viewHeight ? 8 : 0));
+        position[j] = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(s.py)) << 32) |
+                                           static_cast<uint32_t>(s.px));
     }
 }
+
+inline int32_t columnOf(int64_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position)); }
+inline int32_t rowOf(int64_t position) { return static_cast<int32_t>(static_cast<uint64_t>(position) >> 32); }
 
 void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
     const size_t count = vertexLimit(mesh);
@@ -210,14 +221,23 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
     fillCornerCache(cache, object, mesh, frame, count);
     const ProjectedVertex* projected = mesh.projVertices.data();
     const ScreenVertex* corners = cache.corners.data();
-    const uint8_t* outside = cache.outside.data();
+    const uint8_t* flags = cache.flags.data();
+    const int64_t* position = cache.position.data();
+    const Face* faceList = mesh.faces.data();
     for (size_t i = 0; i < faces; ++i) {
-        const Face& f = mesh.faces[i];
+        const Face f = faceList[i];
         if (!faceInRange(f, count)) continue;
-        if (projected[f.a].viewZ >= nearViewZ && projected[f.b].viewZ >= nearViewZ &&
-            projected[f.c].viewZ >= nearViewZ) {
-            // No corner is clipped: the slots keep the face's order.
-            if ((outside[f.a] & outside[f.b] & outside[f.c]) != 0) continue;
+        const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
+        if (((fa | fb | fc) & nearBit) == 0) {
+            // No corner is clipped: the slots keep the face's order. A triangle wholly beyond one
+            // side of the view, or a back face, draws nothing in any filler.
+            if ((fa & fb & fc) != 0) continue;
+            const int64_t p0 = position[f.a], p1 = position[f.b], p2 = position[f.c];
+            const int32_t x0 = columnOf(p0), y0 = rowOf(p0), x1 = columnOf(p1), y1 = rowOf(p1);
+            const int32_t x2 = columnOf(p2), y2 = rowOf(p2);
+            const int32_t area = wrapAdd(wrapMul(wrapAdd(x1, -x0), wrapAdd(y2, -y1)),
+                                         -wrapMul(wrapAdd(x2, -x1), wrapAdd(y1, -y0)));
+            if (area <= 0) continue;
             const ScreenVertex s[3] = {corners[f.a], corners[f.b], corners[f.c]};
             drawTriangle(object, mesh, frame, s);
             continue;
