@@ -141,37 +141,6 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
     }
 }
 
-void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
-    const size_t count = vertexLimit(mesh);
-    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
-    Frame target = frame;
-    for (size_t i = 0; i < faces; ++i) {
-        const Face& f = mesh.faces[i];
-        if (!faceInRange(f, count)) continue;
-        const uint32_t index[3] = {f.a, f.b, f.c};
-        ScreenVertex s[3];
-        bool behind = false;
-        for (int k = 0; k < 3; ++k) {
-            const ProjectedVertex& p = mesh.projVertices[index[k]];
-            const int32_t depth = wrapAdd(p.viewZ >> 15, -outlineDepthOffset);
-            if (depth <= 0) {  // the silhouette needs every corner beyond depth 100
-                behind = true;
-                break;
-            }
-            s[k].pz = depth;
-            s[k].px = wrapAdd(divide(p.viewX >> 8, depth), object.screenCenterX);
-            s[k].py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), outlineAspect) >> 15,
-                              object.screenCenterY);
-            s[k].invDepth = p.invDepth;
-            s[k].u = p.u;
-            s[k].v = p.v;
-            s[k].intensity = p.intensity;
-        }
-        if (behind || rejected(s, target.viewWidth, target.viewHeight)) continue;
-        fillSilhouette(static_cast<uint8_t*>(target.pixels), s, target.viewWidth, target.viewHeight);
-    }
-}
-
 // Screen corners of the mesh's vertices that lie at depth 10 or beyond, made once per mesh and
 // shared by every unclipped face that uses them (projectCorner of the same vertex gives the same
 // corner each time). `flags` holds one bit per side of the view the corner lies beyond (left,
@@ -184,6 +153,22 @@ struct CornerCache {
     std::vector<uint8_t> flags;
     std::vector<int64_t> position;  // px in the low half, py in the high half
 };
+
+uint8_t outsideFlags(int32_t px, int32_t py, const Frame& frame) {
+    return static_cast<uint8_t>((px < 0 ? 1 : 0) | (px >= frame.viewWidth ? 2 : 0) | (py < 0 ? 4 : 0) |
+                                (py >= frame.viewHeight ? 8 : 0));
+}
+
+inline int64_t packPosition(int32_t px, int32_t py) {
+    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(py)) << 32) | static_cast<uint32_t>(px));
+}
+inline int32_t columnOf(int64_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position)); }
+inline int32_t rowOf(int64_t position) { return static_cast<int32_t>(static_cast<uint64_t>(position) >> 32); }
+
+// The fillers' back-face test: the corners run clockwise on the screen.
+inline bool frontFacing(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    return wrapAdd(wrapMul(wrapAdd(x1, -x0), wrapAdd(y2, -y1)), -wrapMul(wrapAdd(x2, -x1), wrapAdd(y1, -y0))) > 0;
+}
 
 void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject& mesh,
                      const Frame& frame, size_t count) {
@@ -203,15 +188,10 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
         }
         const ScreenVertex s = projectCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
         corners[j] = s;
-        flags[j] = static_cast<uint8_t>((s.px < 0 ? 1 : 0) | (s.px >= frame.viewWidth ? 2 : 0) |
-                                        (s.py < 0 ? 4 : 0) | (s.py >= frame.viewHeight ? 8 : 0));
-        position[j] = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(s.py)) << 32) |
-                                           static_cast<uint32_t>(s.px));
+        flags[j] = outsideFlags(s.px, s.py, frame);
+        position[j] = packPosition(s.px, s.py);
     }
 }
-
-inline int32_t columnOf(int64_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position)); }
-inline int32_t rowOf(int64_t position) { return static_cast<int32_t>(static_cast<uint64_t>(position) >> 32); }
 
 void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
     const size_t count = vertexLimit(mesh);
@@ -235,9 +215,7 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
             const int64_t p0 = position[f.a], p1 = position[f.b], p2 = position[f.c];
             const int32_t x0 = columnOf(p0), y0 = rowOf(p0), x1 = columnOf(p1), y1 = rowOf(p1);
             const int32_t x2 = columnOf(p2), y2 = rowOf(p2);
-            const int32_t area = wrapAdd(wrapMul(wrapAdd(x1, -x0), wrapAdd(y2, -y1)),
-                                         -wrapMul(wrapAdd(x2, -x1), wrapAdd(y1, -y0)));
-            if (area <= 0) continue;
+            if (!frontFacing(x0, y0, x1, y1, x2, y2)) continue;
             const ScreenVertex s[3] = {corners[f.a], corners[f.b], corners[f.c]};
             drawTriangle(object, mesh, frame, s);
             continue;
@@ -271,6 +249,48 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
             clipToNearPlane(slot[c], slot[b], extent);
             projectAndDraw(object, mesh, frame, slot);
         }
+    }
+}
+
+// The outline pass projects each vertex once, 100 units nearer and with the fixed aspect; a face
+// with a corner at depth 100 or nearer draws no silhouette.
+void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
+    const size_t count = vertexLimit(mesh);
+    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+    thread_local CornerCache cache;
+    if (cache.flags.size() < count) {
+        cache.flags.resize(count);
+        cache.position.resize(count);
+    }
+    const ProjectedVertex* projected = mesh.projVertices.data();
+    uint8_t* flags = cache.flags.data();
+    int64_t* position = cache.position.data();
+    for (size_t j = 0; j < count; ++j) {
+        const ProjectedVertex& p = projected[j];
+        const int32_t depth = wrapAdd(p.viewZ >> 15, -outlineDepthOffset);
+        if (depth <= 0) {
+            flags[j] = nearBit;
+            continue;
+        }
+        const int32_t px = wrapAdd(divide(p.viewX >> 8, depth), object.screenCenterX);
+        const int32_t py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), outlineAspect) >> 15,
+                                   object.screenCenterY);
+        flags[j] = outsideFlags(px, py, frame);
+        position[j] = packPosition(px, py);
+    }
+    for (size_t i = 0; i < faces; ++i) {
+        const Face f = mesh.faces[i];
+        if (!faceInRange(f, count)) continue;
+        const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
+        if (((fa | fb | fc) & nearBit) != 0 || (fa & fb & fc) != 0) continue;
+        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
+        const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
+        for (int k = 0; k < 3; ++k) {
+            s[k].px = columnOf(p[k]);
+            s[k].py = rowOf(p[k]);
+        }
+        if (frontFacing(s[0].px, s[0].py, s[1].px, s[1].py, s[2].px, s[2].py))
+            fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
     }
 }
 
