@@ -46,10 +46,19 @@ struct SharedDivisor {
     uint32_t negative;   // all ones for a negative divisor, else 0
 };
 
+// ceil(2^64 / d) for the small divisors, the row counts and span widths of most triangles.
+constexpr uint32_t smallDivisors = 1024;
+constexpr std::array<uint64_t, smallDivisors> smallMagic = [] {
+    std::array<uint64_t, smallDivisors> m{};
+    for (uint32_t d = 2; d < smallDivisors; ++d) m[d] = UINT64_MAX / d + 1;
+    return m;
+}();
+
 inline SharedDivisor sharedDivisor(int32_t d) {
     const uint32_t negative = d < 0 ? ~0u : 0u;
     const uint32_t magnitude = (static_cast<uint32_t>(d) ^ negative) - negative;
-    return {magnitude > 1 ? UINT64_MAX / magnitude + 1 : 0, magnitude, negative};
+    if (magnitude < smallDivisors) return {smallMagic[magnitude], magnitude, negative};
+    return {UINT64_MAX / magnitude + 1, magnitude, negative};
 }
 
 inline int32_t divideShared(int32_t n, const SharedDivisor& d) {
@@ -135,12 +144,14 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         right = makeEdge(t, b);
     }
 
-    // Switches the short side's steps from T-to-M to M-to-B; its accumulators carry on.
+    // Switches the short side's steps from T-to-M to M-to-B; its accumulators carry on. Returns
+    // the M-to-B x step.
     auto switchShortSide = [&](bool xToo) {
-        Edge<N> lower = makeEdge(m, b);
+        const Edge<N> lower = makeEdge(m, b);
         if (xToo) shortSide->dx = lower.dx;
         shortSide->dq = lower.dq;
         switched = true;
+        return lower.dx;
     };
 
     int32_t row = t.py;
@@ -160,18 +171,20 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
     std::array<int32_t, N> q, dq;
     for (; row < end; ++row) {
         if (row == m.py && !switched) {
-            const int32_t longStep = divide(shiftLeft(wrapAdd(b.px, -t.px), 16), wrapAdd(b.py, -t.py));
-            const int32_t lowerStep = divide(shiftLeft(wrapAdd(b.px, -m.px), 16), wrapAdd(b.py, -m.py));
+            // The long edge still has its T-to-B x step; the lower step is the M-to-B edge's.
+            const int32_t longStep = shortSide == &left ? right.dx : left.dx;
+            const int32_t lowerStep = switchShortSide(false);
             right.dx = std::min(longStep, lowerStep);
             left.dx = std::max(longStep, lowerStep);
-            switchShortSide(false);
         }
         int32_t spanRight = wrapAdd(right.x, 128) >> 16;
         int32_t spanLeft = left.x >> 16;
         if (spanRight > 0 && spanLeft < spanRight) {
-            const int32_t width = spanRight - spanLeft;  // the unclipped width sets the gradients
+            // The unclipped width sets the gradients; it is at least 1, so the quotient is the
+            // plain one.
+            const SharedDivisor width = sharedDivisor(spanRight - spanLeft);
             for (int i = 0; i < N; ++i) {
-                dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
+                dq[i] = divideShared(wrapAdd(right.q[i], -left.q[i]), width);
                 q[i] = left.q[i];
             }
             spanRight = std::min(spanRight, viewWidth);
