@@ -216,6 +216,9 @@ inline uint32_t texelIndex(int32_t u, int32_t v, int s) {
 template <int S, int N, typename Pixel>
 void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
                      const std::array<int32_t, N>& q, const std::array<int32_t, N>& dq, Pixel pixel) {
+    // The steps live in locals: a depth-buffer store may alias any 32-bit integer the compiler
+    // cannot see into, so reading them through `dq` would reload them after every pixel.
+    const int32_t depthStep = dq[0], stepU = dq[1], stepV = dq[2];
     int32_t invDepth = q[0], bigU = q[1], bigV = q[2];
     int32_t intensity = 0, intensityStep = 0;
     if constexpr (N > 3) {
@@ -227,9 +230,9 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
     int32_t vF = divide(shiftLeft(bigV, S), start);
     int32_t x = 0;
     while (x < count) {
-        bigU = wrapAdd(bigU, wrapMul(dq[1], 8));
-        bigV = wrapAdd(bigV, wrapMul(dq[2], 8));
-        int32_t ahead = wrapAdd(invDepth, wrapMul(dq[0], 8));
+        bigU = wrapAdd(bigU, wrapMul(stepU, 8));
+        bigV = wrapAdd(bigV, wrapMul(stepV, 8));
+        int32_t ahead = wrapAdd(invDepth, wrapMul(depthStep, 8));
         if (ahead == 0) ahead = 1;
         const int32_t uE = divide(shiftLeft(bigU, S), ahead);
         const int32_t vE = divide(shiftLeft(bigV, S), ahead);
@@ -241,7 +244,7 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
                 depthBuffer[offset] = static_cast<uint32_t>(invDepth);
                 pixel(offset, texelIndex(uF, vF, S), intensity);
             }
-            invDepth = wrapAdd(invDepth, dq[0]);
+            invDepth = wrapAdd(invDepth, depthStep);
             uF = wrapAdd(uF, uStep);
             vF = wrapAdd(vF, vStep);
             if constexpr (N > 3) intensity = wrapAdd(intensity, intensityStep);
@@ -260,13 +263,15 @@ struct TexturedPainter {
     static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
+        const Rgb565* const texels = texture;
+        Rgb565* const pixels = frame;
         if (additive)
-            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, [&](int32_t o, uint32_t t, int32_t) {
-                frame[o] = rgb565AddSaturate(frame[o], texture[t]);
+            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, [=](int32_t o, uint32_t t, int32_t) {
+                pixels[o] = rgb565AddSaturate(pixels[o], texels[t]);
             });
         else
             perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq,
-                                  [&](int32_t o, uint32_t t, int32_t) { frame[o] = texture[t]; });
+                                  [=](int32_t o, uint32_t t, int32_t) { pixels[o] = texels[t]; });
     }
 };
 
@@ -282,13 +287,16 @@ struct TexturedLitPainter {
     }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 4>& q,
               const std::array<int32_t, 4>& dq) const {
-        perspectiveSpan<2, 4>(depthBuffer, offset, n, q, dq, [&](int32_t o, uint32_t t, int32_t intensity) {
+        const Rgb565* const texels = texture;
+        Rgb565* const pixels = frame;
+        const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
+        perspectiveSpan<2, 4>(depthBuffer, offset, n, q, dq, [=](int32_t o, uint32_t t, int32_t intensity) {
             const int32_t level = intensity >> 16;
-            const Rgb565 texel = texture[t];
-            const int32_t r = ((texel >> 11) * level * red >> 16) & 255;
-            const int32_t g = (((texel >> 5) & 63) * level * green >> 16) & 255;
-            const int32_t b = ((texel & 31) * level * blue >> 16) & 255;
-            frame[o] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
+            const Rgb565 texel = texels[t];
+            const int32_t r = ((texel >> 11) * level * lightRed >> 16) & 255;
+            const int32_t g = (((texel >> 5) & 63) * level * lightGreen >> 16) & 255;
+            const int32_t b = ((texel & 31) * level * lightBlue >> 16) & 255;
+            pixels[o] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
         });
     }
 };
@@ -301,8 +309,10 @@ struct TexturedIndexedPainter {
     static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
+        const uint8_t* const texels = texture;
+        uint8_t* const pixels = frame;
         perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq,
-                              [&](int32_t o, uint32_t t, int32_t) { frame[o] = texture[t]; });
+                              [=](int32_t o, uint32_t t, int32_t) { pixels[o] = texels[t]; });
     }
 };
 
@@ -316,18 +326,23 @@ struct GouraudPainter {
     }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 2>& q,
               const std::array<int32_t, 2>& dq) const {
+        // Locals, as in perspectiveSpan: depth-buffer stores would force reloads of the fields.
+        uint32_t* const depth = depthBuffer;
+        Rgb565* const pixels = frame;
+        const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
+        const int32_t depthStep = dq[0], intensityStep = dq[1];
         int32_t invDepth = q[0], intensity = q[1];
         for (int32_t x = 0; x < n; ++x, ++offset) {
-            if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
-                depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+            if (static_cast<uint32_t>(invDepth) > depth[offset]) {
+                depth[offset] = static_cast<uint32_t>(invDepth);
                 const int32_t level = intensity >> 16;
-                const int32_t r = (red * level >> 11) & 255;
-                const int32_t g = (green * level >> 10) & 255;
-                const int32_t b = (blue * level >> 11) & 255;
-                frame[offset] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
+                const int32_t r = (lightRed * level >> 11) & 255;
+                const int32_t g = (lightGreen * level >> 10) & 255;
+                const int32_t b = (lightBlue * level >> 11) & 255;
+                pixels[offset] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
             }
-            invDepth = wrapAdd(invDepth, dq[0]);
-            intensity = wrapAdd(intensity, dq[1]);
+            invDepth = wrapAdd(invDepth, depthStep);
+            intensity = wrapAdd(intensity, intensityStep);
         }
     }
 };
