@@ -35,26 +35,30 @@ struct FillTarget {
 
 using Triangle = std::array<ScreenVertex, 3>;
 
-// One large triangle over half the frame, or 1000 small ones of 36 pixels side by side. Depths
-// and texture coordinates vary over the corners as a rendered object's do.
-std::vector<Triangle> triangles(bool large) {
+// Kind 1: one large triangle over half the frame; kind 0: 1000 small ones of 36 pixels side by
+// side; kind 2: 4000 tiny ones of 3 pixels, 2 rows high, the size of most of the scena object's
+// faces, where the cost per triangle and per span outweighs the cost per pixel. Depths and
+// texture coordinates vary over the corners as a rendered object's do.
+std::vector<Triangle> triangles(int64_t kind) {
     std::vector<Triangle> out;
     auto corner = [](int32_t x, int32_t y) {
         return ScreenVertex{x, y, 0, 60000 + 40 * x + 30 * y, x / 2 + 10, y / 2 + 5, 60 + (x + y) / 3};
     };
-    if (large) {
+    if (kind == 1) {
         out.push_back({corner(0, 0), corner(319, 0), corner(0, 199)});
         return out;
     }
-    for (int y = 0; y + 8 <= 200; y += 8)
-        for (int x = 0; x + 8 <= 320; x += 8) out.push_back({corner(x, y), corner(x + 8, y), corner(x, y + 8)});
+    const int32_t side = kind == 2 ? 2 : 8;
+    for (int y = 0; y + side <= 200 && out.size() < 4000; y += side)
+        for (int x = 0; x + side <= 320 && out.size() < 4000; x += side)
+            out.push_back({corner(x, y), corner(x + side, y), corner(x, y + side)});
     return out;
 }
 
 template <typename Fill>
 void fillBenchmark(benchmark::State& state, Fill fill) {
     FillTarget t;
-    const std::vector<Triangle> tris = triangles(state.range(0) != 0);
+    const std::vector<Triangle> tris = triangles(state.range(0));
     // Pixels drawn per pass, counted on a cleared buffer.
     int32_t bump = 0;
     for (const Triangle& tri : tris) fill(t, tri.data());
@@ -101,7 +105,7 @@ void fillGouraudRate(benchmark::State& state) {
 }
 void fillSilhouetteRate(benchmark::State& state) {
     FillTarget t;
-    const std::vector<Triangle> tris = triangles(state.range(0) != 0);
+    const std::vector<Triangle> tris = triangles(state.range(0));
     std::fill(t.frame8.begin(), t.frame8.end(), uint8_t{1});
     for (const Triangle& tri : tris) fillSilhouette(t.frame8.data(), tri.data(), 320, 200);
     const int64_t pixels = std::count(t.frame8.begin(), t.frame8.end(), uint8_t{0});
@@ -113,13 +117,13 @@ void fillSilhouetteRate(benchmark::State& state) {
     state.counters["pixels"] = static_cast<double>(pixels);
 }
 
-// Arg 1: one large triangle; arg 0: many small ones.
-BENCHMARK(fillTexturedRate)->Arg(1)->Arg(0);
-BENCHMARK(fillTexturedAdditiveRate)->Arg(1)->Arg(0);
-BENCHMARK(fillTexturedLitRate)->Arg(1)->Arg(0);
-BENCHMARK(fillTexturedIndexedRate)->Arg(1)->Arg(0);
-BENCHMARK(fillGouraudRate)->Arg(1)->Arg(0);
-BENCHMARK(fillSilhouetteRate)->Arg(1)->Arg(0);
+// Arg 1: one large triangle; arg 0: many small ones; arg 2: many tiny ones.
+BENCHMARK(fillTexturedRate)->Arg(1)->Arg(0)->Arg(2);
+BENCHMARK(fillTexturedAdditiveRate)->Arg(1)->Arg(0)->Arg(2);
+BENCHMARK(fillTexturedLitRate)->Arg(1)->Arg(0)->Arg(2);
+BENCHMARK(fillTexturedIndexedRate)->Arg(1)->Arg(0)->Arg(2);
+BENCHMARK(fillGouraudRate)->Arg(1)->Arg(0)->Arg(2);
+BENCHMARK(fillSilhouetteRate)->Arg(1)->Arg(0)->Arg(2);
 
 // renderObject on each object with its scene's settings, every mesh visible, after a depth clear
 // (the clear alone is measured by depthClear).

@@ -69,15 +69,23 @@ inline int32_t divideShared(int32_t n, const SharedDivisor& d) {
     return static_cast<int32_t>((q ^ resultSign) - resultSign);
 }
 
+// The shared divisor pays off from this many divisions by the same number; below it the
+// division instruction is as fast.
+constexpr int sharedFrom = 4;
+
 template <int N>
 Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to) {
     Edge<N> e;
-    const SharedDivisor rows = sharedDivisor(wrapAdd(to.py, -from.py));
+    const int32_t rowCount = wrapAdd(to.py, -from.py);
     e.x = shiftLeft(from.px, 16);
-    e.dx = divideShared(shiftLeft(wrapAdd(to.px, -from.px), 16), rows);
-    for (int i = 0; i < N; ++i) {
-        e.q[i] = from.q[i];
-        e.dq[i] = divideShared(wrapAdd(to.q[i], -from.q[i]), rows);
+    for (int i = 0; i < N; ++i) e.q[i] = from.q[i];
+    if constexpr (N + 1 >= sharedFrom) {
+        const SharedDivisor rows = sharedDivisor(rowCount);
+        e.dx = divideShared(shiftLeft(wrapAdd(to.px, -from.px), 16), rows);
+        for (int i = 0; i < N; ++i) e.dq[i] = divideShared(wrapAdd(to.q[i], -from.q[i]), rows);
+    } else {
+        e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
+        for (int i = 0; i < N; ++i) e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rowCount);
     }
     return e;
 }
@@ -182,10 +190,13 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         if (spanRight > 0 && spanLeft < spanRight) {
             // The unclipped width sets the gradients; it is at least 1, so the quotient is the
             // plain one.
-            const SharedDivisor width = sharedDivisor(spanRight - spanLeft);
-            for (int i = 0; i < N; ++i) {
-                dq[i] = divideShared(wrapAdd(right.q[i], -left.q[i]), width);
-                q[i] = left.q[i];
+            const int32_t width = spanRight - spanLeft;
+            for (int i = 0; i < N; ++i) q[i] = left.q[i];
+            if constexpr (N >= sharedFrom) {
+                const SharedDivisor shared = sharedDivisor(width);
+                for (int i = 0; i < N; ++i) dq[i] = divideShared(wrapAdd(right.q[i], -left.q[i]), shared);
+            } else {
+                for (int i = 0; i < N; ++i) dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
             }
             spanRight = std::min(spanRight, viewWidth);
             if (spanLeft < 0) {
