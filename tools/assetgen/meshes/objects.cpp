@@ -49,7 +49,7 @@ void writeCubi(const std::string& dir) {
     meshes.push_back(ring);
     meshes.push_back(superEllipsoid(1.35, 1.0, 1.0, 1.0, 16));
     meshes.push_back(closedTube([](double s) { return torusKnot(s, 2, 3, 0.56, 0.24); },
-                                [](double) { return 0.24; }, 192, 16));
+                                [](double) { return 0.24; }, 128, 12));
     writeObject(dir, "cubi.3dr", meshes, viewFor(meshes, {0, 0, 0}, cubiDistance));
 }
 
@@ -87,7 +87,7 @@ void writeFettu(const std::string& dir) {
 // grooves, with a rounded base and capital: the flutes turn their faces every way, so some of
 // them catch a light from any side.
 Mesh flutedColumn(double radius, double z0, double z1, int flutes) {
-    Mesh column = gridSurface(flutes * 3, 32, true, false, [&](double s, double t) {
+    Mesh column = gridSurface(flutes * 2, 24, true, false, [&](double s, double t) {
         double a = s * 2 * pi;
         double end = std::min(t, 1.0 - t);  // 0 at the two ends
         double collar = std::exp(-std::pow((end - 0.07) / 0.035, 2.0));  // a torus-like ring near each end
@@ -125,7 +125,7 @@ void writeScena(const std::string& dir) {
             double h = -0.54 + 0.07 * u + 0.03 * std::sin(u * 5 * pi) * (1.0 - 0.4 * u);
             return std::array<double, 2>{u >= 1.0 ? 0.0 : r, h};
         },
-        48, 40);
+        40, 28);
     meshes.push_back(dais);
     // Sub-objects 1 and 2: two pairs of fluted columns on the dais, across the middle.
     for (int k = 0; k < 2; ++k) {
@@ -140,12 +140,12 @@ void writeScena(const std::string& dir) {
         meshes.push_back(pair);
     }
     // Sub-object 3: a ring floating high above the roof, free to sway.
-    Mesh hover = torus(0.16, 0.065, 32, 12);
+    Mesh hover = torus(0.16, 0.065, 24, 10);
     transform(hover, [](V3 p) { return rotateX(p, pi / 2.6) + V3{0, 0, 0.93}; });
     meshes.push_back(hover);
     // Sub-object 4: the roof, a ribbed shallow dome with a concave underside, resting on the
     // columns, and an orb under it in the middle of the dais.
-    Mesh roof = gridSurface(72, 40, true, false, [](double s, double t) {
+    Mesh roof = gridSurface(48, 30, true, false, [](double s, double t) {
         double a = s * 2 * pi;
         double rib = std::cos(a * 12.0);  // twelve radial ribs over the dome, scalloping the rim
         double r, h;
@@ -167,7 +167,7 @@ void writeScena(const std::string& dir) {
         return V3{r * std::cos(a), r * std::sin(a), h};
     });
     finishClosed(roof);
-    Mesh orb = superEllipsoid(2.0, 0.24, 0.24, 0.24, 8);
+    Mesh orb = superEllipsoid(2.0, 0.24, 0.24, 0.24, 6);
     transform(orb, [](V3 p) { return p + V3{0, 0, -0.2}; });
     append(roof, orb);
     meshes.push_back(roof);
