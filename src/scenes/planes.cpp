@@ -4,6 +4,7 @@
 
 #include "driver/arith.h"
 #include "driver/show.h"
+#include "driver/tables.h"
 #include "platform/display.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
@@ -15,13 +16,12 @@ constexpr int creditRows = 100;
 constexpr int creditTop = 50;
 constexpr int creditImageBytes = frameWidth * creditRows;  // 32000
 
-int32_t sine(const int32_t* table, uint32_t angle) { return table[angle & 1023u]; }
 
 }  // namespace
 
 void buildPlanesPalette(uint8_t* palette, const int32_t* sineTable, uint32_t ticks) {
-    uint32_t a = static_cast<uint32_t>((sine(sineTable, ticks) >> 11) + 16);        // 0..31
-    uint32_t b = static_cast<uint32_t>((sine(sineTable, ticks + 341) >> 11) + 16);  // 0..31
+    uint32_t a = static_cast<uint32_t>((sineOf(sineTable, ticks) >> 11) + 16);        // 0..31
+    uint32_t b = static_cast<uint32_t>((sineOf(sineTable, ticks + 341) >> 11) + 16);  // 0..31
     uint8_t* p = palette;
     auto put = [&p](uint32_t red, uint32_t green, uint32_t blue) {
         *p++ = static_cast<uint8_t>(red);
@@ -45,11 +45,11 @@ int32_t chooseCreditImage(int32_t current, const MusicStatus& status) {
 void tracePlanesGrid(GridPoint* grid, const int32_t* sineTable, uint32_t ticks, float depthOffset,
                      float sideOffset) {
     // The roll angle, its cosine and sine (Q15), and the sway of the eye.
-    uint32_t angle = ticks + static_cast<uint32_t>(sine(sineTable, 2 * ticks + 256) >> 7) +
-                     static_cast<uint32_t>(sine(sineTable, ticks) >> 8);
-    int32_t cosA = sine(sineTable, angle + 256), sinA = sine(sineTable, angle);
-    int32_t sideShift = sine(sineTable, ticks + 601) >> 10;
-    int32_t heightShift = sine(sineTable, ticks) >> 10;
+    uint32_t angle = ticks + static_cast<uint32_t>(sineOf(sineTable, 2 * ticks + 256) >> 7) +
+                     static_cast<uint32_t>(sineOf(sineTable, ticks) >> 8);
+    int32_t cosA = sineOf(sineTable, angle + 256), sinA = sineOf(sineTable, angle);
+    int32_t sideShift = sineOf(sineTable, ticks + 601) >> 10;
+    int32_t heightShift = sineOf(sineTable, ticks) >> 10;
     for (int j = 0; j < mapGridRows; ++j) {
         int32_t dy = 8 * j - 100;
         for (int i = 0; i < mapGridColumns; ++i) {
@@ -80,9 +80,9 @@ void addCredits(uint8_t* frame, const uint8_t* image) {
 }
 
 void advancePlanesOffsets(PlanesScene& scene, const int32_t* sineTable, uint32_t ticks) {
-    uint32_t index = static_cast<uint32_t>(sine(sineTable, ticks) >> 5);
-    scene.sideOffset = static_cast<float>(sine(sineTable, index) >> 11);
-    scene.depthOffset = static_cast<float>(sine(sineTable, 2 * ticks + 256) >> 6);
+    uint32_t index = static_cast<uint32_t>(sineOf(sineTable, ticks) >> 5);
+    scene.sideOffset = static_cast<float>(sineOf(sineTable, index) >> 11);
+    scene.depthOffset = static_cast<float>(sineOf(sineTable, 2 * ticks + 256) >> 6);
 }
 
 bool runPlanesScene(Show& show) {

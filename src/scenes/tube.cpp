@@ -4,6 +4,7 @@
 
 #include "driver/arith.h"
 #include "driver/show.h"
+#include "driver/tables.h"
 #include "platform/display.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-int32_t sine(const int32_t* table, uint32_t angle) { return table[angle & 1023u]; }
 
 // |value| with the absolute value of -2147483648 being itself, as the original's integers do.
 int32_t magnitude(int32_t value) {
@@ -21,8 +21,8 @@ int32_t magnitude(int32_t value) {
 }  // namespace
 
 void buildTubePalette(uint8_t* palette, const int32_t* sineTable, uint32_t ticks) {
-    uint32_t a = static_cast<uint32_t>((sine(sineTable, ticks) >> 11) + 16);        // 0..31
-    uint32_t b = static_cast<uint32_t>((sine(sineTable, ticks + 341) >> 11) + 16);  // 0..31
+    uint32_t a = static_cast<uint32_t>((sineOf(sineTable, ticks) >> 11) + 16);        // 0..31
+    uint32_t b = static_cast<uint32_t>((sineOf(sineTable, ticks + 341) >> 11) + 16);  // 0..31
     uint8_t* p = palette;
     auto put = [&p](uint32_t red, uint32_t green, uint32_t blue) {
         *p++ = static_cast<uint8_t>(red);
@@ -55,16 +55,16 @@ GridPoint traceTubeRay(float x, float y, float eyeX, float eyeY, float halfAxis,
 
 void traceTubeGrid(GridPoint* grid, const int32_t* sineTable, const int32_t* cubeTable, uint32_t ticks) {
     // The eye inside the cross-section and the slide along the tube.
-    float eyeX = static_cast<float>(sine(sineTable, static_cast<uint32_t>(sine(sineTable, ticks) >> 5)) >> 11);
+    float eyeX = static_cast<float>(sineOf(sineTable, static_cast<uint32_t>(sineOf(sineTable, ticks) >> 5)) >> 11);
     float eyeY = static_cast<float>(
-        sine(sineTable, static_cast<uint32_t>((sine(sineTable, ticks + 256) >> 6) + 256)) >> 11);
-    float slide = static_cast<float>(sine(sineTable, ticks + 256) >> 8);
+        sineOf(sineTable, static_cast<uint32_t>((sineOf(sineTable, ticks + 256) >> 6) + 256)) >> 11);
+    float slide = static_cast<float>(sineOf(sineTable, ticks + 256) >> 8);
     // Roll by 2 t, the shift of the view centre, and the breathing half-axis parameter.
-    int32_t cosR = sine(sineTable, 2 * ticks + 256), sinR = sine(sineTable, 2 * ticks);
+    int32_t cosR = sineOf(sineTable, 2 * ticks + 256), sinR = sineOf(sineTable, 2 * ticks);
     uint32_t k = (ticks >> 1) & 511u;
     int32_t shiftX = cubeTable[k];
     int32_t shiftY = magnitude(cubeTable[k] >> 3);
-    float halfAxis = static_cast<float>((sine(sineTable, 4 * ticks / 3) >> 2) + 11000);
+    float halfAxis = static_cast<float>((sineOf(sineTable, 4 * ticks / 3) >> 2) + 11000);
     for (int j = 0; j < mapGridRows; ++j) {
         int32_t dy = 8 * j - 100;
         for (int i = 0; i < mapGridColumns; ++i) {
