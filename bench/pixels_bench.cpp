@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 #include "platform/display.h"
 
 namespace {

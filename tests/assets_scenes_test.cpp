@@ -11,6 +11,7 @@
 #include "platform/music.h"
 #include "scenes/cube.h"
 #include "scenes/fettu.h"
+#include "scenes/ritual.h"
 #include "scenes/scena.h"
 #include "show_fixture.h"
 

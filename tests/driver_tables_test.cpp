@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/memory.h"
 #include "driver/options.h"
-#include "driver/pixels.h"
+#include "base/pixels.h"
 #include "driver/tables.h"
 
 TEST(DriverTables, SineAndCubeSamples) {

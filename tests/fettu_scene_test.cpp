@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "driver/assets.h"
-#include "driver/pixels.h"
+#include "base/pixels.h"
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "scenes/fettu.h"
+#include "scenes/ritual.h"
 #include "engine3d/loader.h"
 #include "scenes/scene_states.h"
 #include "scenes/scenes.h"

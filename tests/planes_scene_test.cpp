@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "eightbit_machine.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 #include "scenes/title.h"
 
 TEST(TitleFade, FollowsTheRows) {

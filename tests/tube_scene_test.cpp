@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "eightbit_machine.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"

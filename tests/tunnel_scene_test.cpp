@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/memory.h"
-#include "driver/pixels.h"
+#include "base/pixels.h"
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "scenes/scene_states.h"

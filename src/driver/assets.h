@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 
 // A start-up fault that ends the program before the sound starts: a missing, short or damaged
 // file. The message names the file and the fault.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 
 struct GridPoint;
 struct Bubble;

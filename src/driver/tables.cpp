@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 void buildSineTable(int32_t* table) {
     for (int i = 0; i < sineTableSize; ++i)

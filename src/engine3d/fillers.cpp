@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 namespace {
 

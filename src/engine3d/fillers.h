@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 #include "engine3d/object3d.h"
 
 // Each filler draws the triangle `corners` (three records, in the renderer's slot order) when its

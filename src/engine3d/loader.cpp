@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/assets.h"
 
 namespace {

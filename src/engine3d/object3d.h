@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 
 struct Vertex {
     int32_t x, y, z;     // model units; the world is z-up

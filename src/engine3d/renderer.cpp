@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/tables.h"
 #include "engine3d/fillers.h"
 #include "engine3d/transform.h"

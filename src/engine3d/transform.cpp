@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/tables.h"
 
 void rotateSubObject(SubObject& mesh, int32_t a, int32_t b, int32_t c, int32_t pivotX,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 
 enum class VideoMode { text, mode13h, vbe };
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "platform/music_player.h"
 #include "platform/platform.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "platform/music_config.h"
 #include "platform/platform.h"
 

@@ -21,7 +21,7 @@
 #include <iterator>
 #include <vector>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/viewer_picture.h"

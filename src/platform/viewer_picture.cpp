@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 namespace {
 

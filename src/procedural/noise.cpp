@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 int32_t latticeValue(int32_t x, int32_t y) {
     // All of the hash works on 32-bit words with wrap-around.

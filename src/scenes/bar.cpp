@@ -1,7 +1,7 @@
 // The sweeping grey bar, in mode 13h, moved by the tick counter.
 #include <cstring>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/show.h"
 #include "platform/display.h"
 #include "scenes/eightbit.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/pixels.h"
+#include "base/pixels.h"
 
 struct Show;
 

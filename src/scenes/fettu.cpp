@@ -3,20 +3,13 @@
 
 #include <cstring>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"
 #include "platform/display.h"
+#include "scenes/ritual.h"
 #include "scenes/scenes.h"
-
-void drawRitualEmblem(Rgb565* frame, const Rgb565* emblem) {
-    for (int y = 0; y < 25; ++y)
-        for (int x = 0; x < 40; ++x) {
-            Rgb565 p = emblem[y * 40 + x];
-            if (p != 0) frame[(174 + y) * frameWidth + 280 + x] = p;  // 0 is transparent
-        }
-}
 
 BlobPlace blobPlace(int32_t b, uint32_t t, int32_t row, int32_t position, const int32_t* sine) {
     int32_t half = row >> 5;  // 0 in rows 0..31, 1 in rows 32..63
@@ -42,18 +35,6 @@ void drawBlobs(Rgb565* frame, const Rgb565* blob, uint32_t t, int32_t row, int32
                 p = rgb565AddSaturate(p, blob[by * 32 + bx]);
             }
         }
-    }
-}
-
-void updateJumps(FettuScene& j, int32_t row, bool allowed) {
-    bool atJumpRow = (row & 31) == 0;
-    if (atJumpRow && j.jumpLatch == 0 && allowed) {
-        j.jumpLatch = 1;
-        j.jumpHeading = (j.jumpHeading + 419) % 731;
-        j.jumpPitch = (j.jumpPitch + 563) % 837;
-        j.jumpRoll = (j.jumpRoll + 135) % 699;
-    } else if (j.jumpLatch == 1 && !atJumpRow) {
-        j.jumpLatch = 0;
     }
 }
 

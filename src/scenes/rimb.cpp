@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"

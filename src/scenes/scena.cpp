@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"
 #include "engine3d/transform.h"
 #include "platform/display.h"
-#include "scenes/fettu.h"
+#include "scenes/ritual.h"
 #include "scenes/scenes.h"
 
 LightSource scenaLightAt(uint32_t t, const int32_t* sine) {

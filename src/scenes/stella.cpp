@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"

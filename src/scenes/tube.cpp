@@ -2,7 +2,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "platform/display.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 namespace {
 

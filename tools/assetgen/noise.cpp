@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 uint64_t Random::next() {
     state += 0x9E3779B97F4A7C15ull;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 Colour mix(Colour a, Colour b, float t) { return a + (b - a) * t; }
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 namespace {
 constexpr double twoPi = 2.0 * std::numbers::pi;

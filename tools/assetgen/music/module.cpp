@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assetgen.h"
-#include "driver/arith.h"
+#include "base/arith.h"
 #include "music/s3m_writer.h"
 #include "music/synth.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 #include "lettering.h"
 #include "pictures/kit.h"

@@ -2,7 +2,7 @@
 // the key colour through which the cube is seen.
 #include <cmath>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 #include "lettering.h"
 #include "noise.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 Colour gradientAt(const std::vector<GradientStop>& stops, float t) {
     if (t <= stops.front().at) return stops.front().colour;

@@ -2,7 +2,7 @@
 // brightness indices 0..255 that tile seamlessly, with structure at several scales.
 #include <cmath>
 
-#include "driver/arith.h"
+#include "base/arith.h"
 
 #include "noise.h"
 #include "pictures/kit.h"

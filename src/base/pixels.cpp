@@ -1,5 +1,5 @@
 // Conversions of whole frames and pictures between the show's pixel formats.
-#include "driver/pixels.h"
+#include "base/pixels.h"
 
 void hiColorToGrey(const Rgb565* frame, uint8_t* out) {
     for (int i = 0; i < framePixels; ++i) out[i] = rgb565ToGrey(frame[i]);
