@@ -11,6 +11,7 @@
 #include "driver/tables.h"
 #include "engine3d/loader.h"
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/music.h"
 #include "platform/platform.h"
 #include "platform/recorder.h"
@@ -64,7 +65,9 @@ void prepareShow(Show& show) {
     if (!show.eightBitOnly) checkAssetSize(show.dataDir, "dati\\head.raw", paletteBytes + 307200);
 }
 
-int runShow(int argc, const char* const* argv) {
+namespace {
+
+int runWholeShow(int argc, const char* const* argv) {
     tickCounter.store(0);  // the very first action, before any memory is obtained
     CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
@@ -181,4 +184,17 @@ int runShow(int argc, const char* const* argv) {
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown();
     return recordingFailed() ? 1 : status;
+}
+
+}  // namespace
+
+int runShow(int argc, const char* const* argv) {
+    // SIGINT and SIGTERM from here on end the show at its next Escape test, through the same
+    // shutdown as Escape (music stopped, recordings finished, the hint line).
+    installInterruptHandlers();
+    const int status = runWholeShow(argc, argv);
+    const int signo = interruptSignal();
+    if (signo == 0) return status;
+    std::fprintf(stderr, "seventy: ended by %s\n", interruptSignalName(signo));
+    return 128 + signo;
 }

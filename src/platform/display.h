@@ -35,6 +35,10 @@ struct DisplayState {
     std::vector<uint8_t> linearFrameBuffer;  // video memory behind the linear frame buffer
     bool frameBufferMapped = false;
     uint8_t keyboardPort = 0;  // last scancode at port 60h
+    // Key events that came while the port held one not yet read, oldest first: each waits for
+    // the read of the one before it (a tap is seen as its press, then its release).
+    bool keyUnread = false;
+    std::vector<uint8_t> keyQueue;
     uint64_t presentCount = 0;
     uint64_t paletteWrites = 0;
 };
@@ -74,9 +78,13 @@ void copyToVgaMemory(const uint8_t* pixels);
 // frame buffer is mapped, cut at the end of video memory.
 void copyToFrameBuffer(const uint8_t* bytes, int count);
 
-// Keyboard events as the emulated port sees them (the window and --stop-after use these).
+// Keyboard events as the emulated port sees them (the window and --stop-after use these). Each
+// scancode stays at the port until the port has been read once after it, so a tap shorter than
+// a frame still reaches the show's Escape test.
 void pressKey(uint8_t scancode);
 void releaseKey(uint8_t scancode);
+// No key at the port and none waiting (a machine just started).
+void resetKeyboard();
 
 // The I/O ports the show programs: 3C8h/3C9h (DAC write index and data), 3DAh (input status,
 // bit 3 = vertical retrace) and 60h (keyboard data). Other ports read 0xFF and ignore writes.

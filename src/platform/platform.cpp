@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/machine.h"
 #include "platform/recorder.h"
 #include "platform/snapshot.h"
@@ -71,6 +72,7 @@ void platformStartup(const PlatformOptions& options) {
     s.stopDone = false;
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
+    resetKeyboard();
     setDisplayAvailable(true);
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
     if (windowIsOpen()) startViewer(options);
@@ -170,6 +172,8 @@ void machinePoll() {
         // No window (no display): a loop that only polls still must not burn a core.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // SIGINT or SIGTERM: Escape, held at the port from now on, ends the show at this test.
+    if (interruptSignal() != 0) pressKey(1);
 }
 
 bool machineInRetrace() {

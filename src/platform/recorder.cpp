@@ -19,10 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "base/arith.h"
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/music.h"
 #include "platform/viewer_picture.h"
 
@@ -61,6 +63,8 @@ struct Recorder {
     size_t lineWidth = 0;
     std::chrono::steady_clock::time_point started, lastProgress;
     std::chrono::steady_clock::time_point lastWrite;  // ffmpeg last took bytes
+    // Recent (wall time, ticks) points of the progress line: the time left follows the recent rate.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, int64_t>> recent;
 };
 
 Recorder& recorder() {
@@ -140,7 +144,15 @@ void showProgress(Recorder& r, bool last) {
                     std::string(static_cast<size_t>(filled), '#') +
                     std::string(static_cast<size_t>(barWidth - filled), '.') + "] " +
                     std::to_string(truncToInt32(share * 100)) + "%";
-            if (fps > 0) line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / fps) + " left";
+            // The rate of the last few seconds: scenes differ in cost, so the whole run's
+            // average would misjudge what is left.
+            r.recent.emplace_back(now, r.ticks);
+            while (r.recent.size() > 2 && now - r.recent[1].first > std::chrono::seconds(5)) r.recent.erase(r.recent.begin());
+            const double span = std::chrono::duration<double>(now - r.recent.front().first).count();
+            const double recentFps =
+                span > 0.5 ? static_cast<double>(r.ticks - r.recent.front().second) / span : fps;
+            if (recentFps > 0)
+                line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / recentFps) + " left";
         }
         line += std::string("  ") + rate;
     }
@@ -321,7 +333,9 @@ void startRecording(const PlatformOptions& options) {
         "-c:v", "libx264", "-preset", "fast", "-crf", "17",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
-        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) args.emplace_back(a);
+        // Fragmented: the file stays readable up to its last fragment even if ffmpeg is killed.
+        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof"})
+            args.emplace_back(a);
     } else {
         for (const char* a : {"-c:a", "flac"}) args.emplace_back(a);
     }
@@ -334,8 +348,15 @@ void startRecording(const PlatformOptions& options) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, videoPipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, audioPipe[0], audioDescriptor);
+    // ffmpeg in a process group of its own: Ctrl+C in the terminal reaches only the show,
+    // which then ends the recording by closing ffmpeg's input.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::string program = findProgram("ffmpeg");
-    int spawned = posix_spawn(&r.ffmpeg, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&r.ffmpeg, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(videoPipe[0]);
     close(audioPipe[0]);
@@ -385,7 +406,15 @@ void finishRecording() {
         fail(r, "ffmpeg stopped taking frames");
         return;
     }
-    showProgress(r, true);
+    if (const int signo = interruptSignal(); signo != 0) {
+        // Ended early by SIGINT or SIGTERM: what was sent is in the file, which plays to there.
+        closeProgressLine(r);
+        std::fprintf(stderr, "seventy: %s: recording stopped at %s (%lld frames); %s plays up to there\n",
+                     interruptSignalName(signo), clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(),
+                     static_cast<long long>(r.ticks), r.path.c_str());
+    } else {
+        showProgress(r, true);
+    }
     r.video.pending.clear();
     r.audio.pending.clear();
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/viewer.h"
 
 namespace {
@@ -152,9 +153,9 @@ void pumpEvents() {
     viewerPoll();  // --press keys that are due
     while (SDL_PollEvent(&e)) handleEvent(e);
     // P: the show waits here, its events still handled and its picture kept on screen; closing
-    // the window ends the pause, and the show goes on to its Escape test.
+    // the window (or SIGINT, SIGTERM) ends the pause, and the show goes on to its Escape test.
     while (viewerPaused()) {
-        if (win().closed) {
+        if (win().closed || interruptSignal() != 0) {
             endViewerPause();
             break;
         }
