@@ -167,6 +167,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "av-offset") {
             if (needValue() && (!parseNumber(value, p.avOffsetMs) || p.avOffsetMs < -1000 || p.avOffsetMs > 1000))
                 bad("must be a number of milliseconds from -1000 to 1000");
+        } else if (name == "frame-rates") {
+            if (noValue()) p.printRates = true;
         } else if (name == "screenshot-dir") {
             if (needValue()) p.screenshotDir = value;
         } else if (name == "press") {
@@ -178,6 +180,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     // A recording runs on the virtual clock, as fast as the machine can make its frames.
     if (!p.recordVideo.empty()) p.headless = true;
+    // A window's sound goes to the sound card as it plays; only a headless run renders it for a file.
+    if (!p.recordAudio.empty() && !p.headless && line.error.empty())
+        line.error = "option --record-audio: writes the sound of a headless run only; add --headless "
+                     "(or use --record=FILE.mp4 for a video with its sound)";
     return line;
 }
 
@@ -198,18 +204,21 @@ const char* helpText() {
            "                       10-11 scena, 12-13 stella, 14-15 tunnel, 16 or more the title)\n"
            "  --fullscreen         start in full screen (Alt+Enter switches)\n"
            "  --scale=N            window of N times 320x240, the picture at N times its size\n"
+           "                       (default: the largest that fits in 80% of the desktop)\n"
            "  --aspect=KIND        4:3 (default: as a monitor showed it) or square pixels\n"
            "  --filter=KIND        sharp (default: whole pixels, even rows), nearest or linear\n"
            "  --fps=N              frames shown per second in the window (default 70; 0 runs free)\n"
            "  --av-offset=MS       show the picture MS milliseconds later (negative: earlier) to\n"
            "                       match a sound device's delay\n"
+           "  --frame-rates        window: at the end, print the frames made and shown per second\n"
            "  --gentle             soften full-screen flashes (for viewers sensitive to flashing light)\n"
-           "  --screenshot-dir=DIR where F12 writes its screenshots (default: the current folder)\n"
+           "  --screenshot-dir=DIR where F12 writes its screenshots (default: the folder seventy in\n"
+           "                       $XDG_PICTURES_DIR or ~/Pictures, else the current folder)\n"
            "  --press=KEY@S,...    press keys at these times in seconds (such as P@5,F12@5.5)\n"
            "  --record=FILE        make a video (.mp4 or .mkv) of the show with its sound through\n"
            "                       ffmpeg, on the virtual clock, faster than real time\n"
            "  --record-size=WxH    the video's picture size, 4:3 (default 960x720)\n"
-           "  --record-audio=FILE  headless: write the rendered sound to a WAV file\n"
+           "  --record-audio=FILE  with --headless: write the rendered sound to a WAV file\n"
            "  --headless           no window and no sound: run on a virtual clock, as fast as possible\n"
            "  --snapshot=T1,T2     headless: write the screen at these times (seconds) to PNG files\n"
            "  --snapshot-prefix=P  file name prefix of the snapshots (default: snapshot)\n"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "driver/assets.h"
 #include "driver/options.h"
@@ -36,6 +37,13 @@ void readHiColorPicture(Show& show, const char* storedName, Rgb565* out) {
 void shutdownMusic(const Show& show) {
     musicFreeModule(show.moduleHandle);
     musicClose();
+}
+
+// A window run that found no display: the show did not run, which a script must see.
+int reportNoDisplay(const std::string& problem) {
+    std::fprintf(stderr, "seventy: %s; use --headless to play without a window, or --record=FILE.mp4 to make a video\n",
+                 problem.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -135,11 +143,24 @@ int runWholeShow(int argc, const char* const* argv) {
         return 1;
     }
 
-    if (!show.eightBitOnly) {
+    if (show.eightBitOnly) {
+        // 8-bit mode needs no VESA check, but without a display the show would run unseen.
+        if (const std::string problem = displayProblem(); !problem.empty()) {
+            shutdownMusic(show);
+            platformShutdown();
+            return reportNoDisplay(problem);
+        }
+    } else {
         const char* missing = nullptr;
         if (vbeDetect() != 0) {
             printText("\nVesa driver not found!\n");
             printText("Univbe may help.\n");
+            // Unlike the original's status 0: with no display nothing was shown.
+            if (const std::string problem = displayProblem(); !problem.empty()) {
+                shutdownMusic(show);
+                platformShutdown();
+                return reportNoDisplay(problem);
+            }
         } else if ((show.hiColorMode = vbeFindMode(16, 320, 200)) == 0xFFFF) {
             missing = "You need 320x200 16 bit (vesa >=2.0).\n";
         } else if ((show.titleMode = vbeFindMode(8, 640, 480)) == 0xFFFF) {

@@ -92,6 +92,12 @@ void platformShutdown() {
 
 const PlatformOptions& platformOptions() { return state().options; }
 
+std::string displayProblem() {
+    if (state().options.headless || windowIsOpen()) return "";
+    const std::string& why = windowProblem();
+    return why.empty() ? "no window could be opened" : why;
+}
+
 double machineTime() {
     const PlatformState& s = state();
     if (s.options.headless) return static_cast<double>(s.virtualTicks) / ticksPerSecond;

@@ -1,5 +1,6 @@
 // The viewer around the show in the window: screenshots, pause, mute, overlay, timed key presses.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,15 @@ void viewerNoteScene(const char* name);
 const char* viewerSceneName();
 const MusicStatus& viewerLastStatus();
 
-// The overlay's lines for a status, a scene and a frame rate (the overlay draws them).
-std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond, bool paused,
-                        bool muted);
+// The overlay's lines for a status, a scene and the frame rates: frames the show made and
+// frames the display showed, per second (the overlay draws them).
+std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond,
+                                     double shownPerSecond, bool paused, bool muted);
 
+// The folder F12 writes to without --screenshot-dir: "<pictures>/seventy", where <pictures> is
+// $XDG_PICTURES_DIR, else XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures; empty without
+// any of them.
+std::string picturesFolder(const std::string& xdgPicturesDir, const std::filesystem::path& userDirsFile,
+                           const std::string& home);
 // The screenshot file F12 writes next: "<dir>/seventy-0001.png", the first number not yet taken.
 std::string nextScreenshotName(const std::string& dir);

@@ -1,6 +1,7 @@
 // The SDL window that shows the emulated monitor, its pacing and its keyboard.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -10,7 +11,11 @@
 bool windowOpen(const PlatformOptions& options);
 void windowClose();
 bool windowIsOpen();
-// A frame was presented (and paced by the caller): shows it.
+// Why the last windowOpen failed ("no video device: ..."), empty after a success.
+const std::string& windowProblem();
+// Pictures the presenter has put on the display since the window opened.
+uint64_t windowShownCount();
+// A frame was presented (and paced by the caller): hands it to the presenter.
 void windowFramePresented();
 // Handles pending events and shows palette or memory changes made without a presented frame.
 // `idle`: nothing was presented since the last poll, so the poll may wait up to a millisecond.
