@@ -2,9 +2,9 @@
 # Installs the Debian packages seventy needs to build, test and play, when they are missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev libncurses-dev
-  libfreetype-dev fonts-dejavu-core libgtest-dev libbenchmark-dev)
+  libfreetype-dev fonts-dejavu-core libgtest-dev libbenchmark-dev zlib1g-dev console-setup-linux)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev)
+  packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev xdotool)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -34,6 +34,7 @@ size_t reportedVideoMemory(const VbeBios& bios);
 Machine& machine() {
     static Machine m = [] {
         Machine fresh;
+        clearTextScreen(fresh.display.text);
         fresh.display.linearFrameBuffer.assign(std::min(reportedVideoMemory(fresh.bios), videoMemoryBackingLimit), 0);
         return fresh;
     }();
@@ -243,6 +244,12 @@ void setTextMode() {
     d.width = 80;
     d.height = 25;
     d.bitsPerPixel = 0;
+    clearTextScreen(d.text);
+    markScreenChanged();
+}
+
+void writeConsoleText(const char* text) {
+    writeTextScreen(machine().display.text, text);
     markScreenChanged();
 }
 
@@ -360,9 +367,7 @@ void setPresentHook(PresentHook hook) { machine().presentHook = hook; }
 void captureScreen(ScreenImage& image) {
     const DisplayState& d = machine().display;
     if (d.mode == VideoMode::text) {
-        image.width = 720;
-        image.height = 400;
-        image.rgb.assign(static_cast<size_t>(720 * 400 * 3), 0);
+        drawTextScreen(d.text.cells.data(), textScreenFont().glyphs.data(), image);
         return;
     }
     const bool vga = d.mode == VideoMode::mode13h;

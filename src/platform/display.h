@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/pixels.h"
+#include "platform/text_screen.h"
 
 enum class VideoMode { text, mode13h, vbe };
 
@@ -31,6 +32,7 @@ struct DisplayState {
     int width = 80, height = 25, bitsPerPixel = 0;
     std::array<uint8_t, 64000> vgaMemory{};  // mode 13h display memory at 0xA0000
     std::array<uint8_t, 768> dac{};          // 256 entries of 6-bit red, green, blue
+    TextScreen text;                         // the 80x25 text memory and its cursor
     int dacWriteIndex = 0;
     std::vector<uint8_t> linearFrameBuffer;  // video memory behind the linear frame buffer
     bool frameBufferMapped = false;
@@ -64,7 +66,10 @@ void vbeReleaseFrameBuffer();
 uint8_t* frameBufferAddress();
 
 void setMode13h();
+// Mode 3 (80x25 text); the BIOS clears the text screen.
 void setTextMode();
+// Console output while in any mode: written at the cursor of the text screen.
+void writeConsoleText(const char* text);
 // Writes `count` entries (red, green, blue, 0..63) from index 0 through ports 3C8h and 3C9h.
 void setPalette(const uint8_t* entries, int count);
 void waitForRetrace();
@@ -93,7 +98,8 @@ uint8_t readPort(uint16_t port);
 
 // The picture the monitor shows now, at the mode's native size, 3 bytes (red, green, blue) per
 // pixel: mode 13h and 8-bit VBE modes through the DAC (6-bit components scaled by 255 / 63),
-// hi-colour modes from video memory; text mode is a black 720x400 screen.
+// hi-colour modes from video memory; text mode as the 80x25 text screen drawn at 720x400 with the
+// 8x16 console font.
 struct ScreenImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;

@@ -131,6 +131,7 @@ void printText(const char* text) {
     endProgressLine();  // a recording's progress line keeps the line to itself
     std::fputs(text, stdout);
     std::fflush(stdout);
+    writeConsoleText(text);  // and on the emulated screen, seen there while in text mode
 }
 
 namespace {
