@@ -24,8 +24,7 @@ protected:
         headless.headless = true;
         platformStartup(headless);
         installVbeBios(standardVbeBios());
-        pressKey(0x1C);
-        releaseKey(0x1C);
+        resetKeyboard();
     }
     void TearDown() override {
         setPresentHook(nullptr);
@@ -157,7 +156,7 @@ TEST_F(DisplayMachine, MonitorShowsEachModeAsItsHardwareWould) {
     EXPECT_EQ(image.rgb[3 * 307198], 0);
 }
 
-TEST_F(DisplayMachine, EscapeIsTheLastScancodeAtThePort) {
+TEST_F(DisplayMachine, EveryScancodeStaysAtThePortUntilItIsRead) {
     EXPECT_FALSE(escapePressed());
     pressKey(0x01);
     EXPECT_TRUE(escapePressed());
@@ -165,10 +164,28 @@ TEST_F(DisplayMachine, EscapeIsTheLastScancodeAtThePort) {
     releaseKey(0x01);
     EXPECT_EQ(readPort(0x60), 0x81);
     EXPECT_FALSE(escapePressed());
-    // Escape held, then another key pressed: the port holds the other key's scancode.
+    // A tap inside one frame (press and release before the show reads the port) is seen as
+    // its press, then its release.
+    pressKey(0x01);
+    releaseKey(0x01);
+    EXPECT_TRUE(escapePressed()) << "a short tap of Escape was lost";
+    EXPECT_FALSE(escapePressed());
+    EXPECT_EQ(readPort(0x60), 0x81);
+    // Escape, then Space and their releases, all before a read: each comes in its order.
     pressKey(0x01);
     pressKey(0x39);
-    EXPECT_FALSE(escapePressed());
+    releaseKey(0x01);
+    releaseKey(0x39);
+    EXPECT_EQ(readPort(0x60), 0x01);
+    EXPECT_EQ(readPort(0x60), 0x39);
+    EXPECT_EQ(readPort(0x60), 0x81);
+    EXPECT_EQ(readPort(0x60), 0xB9);
+    EXPECT_EQ(readPort(0x60), 0xB9) << "the last one stays";
+    // A key held down repeats its press: the repeats add nothing that must wait.
+    for (int i = 0; i < 100; ++i) pressKey(0x1E);
+    EXPECT_EQ(readPort(0x60), 0x1E);
+    releaseKey(0x1E);
+    EXPECT_EQ(readPort(0x60), 0x9E);
 }
 
 TEST_F(DisplayMachine, VirtualClockTicksSeventyTimesASecond) {
