@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/text_screen.h"
+#include "platform/display.h"
+#include "platform/viewer.h"
 #include "program_run.h"
 
 extern char** environ;
@@ -109,7 +113,8 @@ TEST(Watching, EveryEscapeTapEndsTheShowAPTapPausesAndTheWindowFitsTheDesktop) {
     if (!haveXvfbAndXdotool()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
     std::filesystem::path dir = freshFolder("watching-taps");
     // Ten taps of Escape (press and release at once, shorter than a frame) at random moments
-    // of the title: each must end the show within a few seconds.
+    // of the tunnel, whose frames are paced (the window's events are handled while a frame
+    // waits for its time): each must end the show within a few seconds.
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> milliseconds(100, 2000);
     std::ostringstream delays;
@@ -117,7 +122,7 @@ TEST(Watching, EveryEscapeTapEndsTheShowAPTapPausesAndTheWindowFitsTheDesktop) {
     std::string script =
         "first=1\n"
         "for d in " + delays.str() + "; do\n"
-        "  \"$bin\" --data=\"$data\" >/dev/null 2>&1 & p=$!\n"
+        "  \"$bin\" --data=\"$data\" --start=14 >/dev/null 2>&1 & p=$!\n"
         "  window\n"
         "  if [ $first = 1 ]; then xdotool getwindowgeometry \"$w\"; first=0; fi\n"
         "  sleep $d; xdotool key Escape\n"
@@ -229,4 +234,77 @@ TEST(Watching, EightBitTitleLinesAreOnTheTextScreenOfASnapshot) {
     EXPECT_GT(litIn(0, 16, 360, 720), 20) << "the first line's end";
     EXPECT_GT(litIn(16, 32, 0, 360), 200) << "the second line";
     EXPECT_EQ(litIn(32, 400, 0, 720), 0) << "nothing else on the screen";
+}
+
+TEST(Watching, ScreenshotsGoToThePicturesFolder) {
+    std::filesystem::path dir = freshFolder("watching-pictures");
+    const std::filesystem::path userDirs = dir / "user-dirs.dirs";
+    std::ofstream(userDirs) << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    struct Case {
+        std::string environment;
+        std::filesystem::path file;
+        std::string home, expected;
+    };
+    const Case cases[] = {
+        {"/data/pics", userDirs, "/home/ada", "/data/pics/seventy"},         // the environment first
+        {"", userDirs, "/home/ada", "/home/ada/Bilder/seventy"},             // then user-dirs.dirs
+        {"", dir / "missing.dirs", "/home/ada", "/home/ada/Pictures/seventy"},  // then ~/Pictures
+        {"", "", "", ""},                                                     // nothing: the caller's fallback
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(picturesFolder(c.environment, c.file, c.home), c.expected) << c.environment << " " << c.file;
+}
+
+TEST(Watching, ConsoleFontsAreReadAtTheirCodePagePlaces) {
+    std::filesystem::path dir = freshFolder("watching-fonts");
+    // A PSF1 font of 256 glyphs whose Unicode table puts 'A' (glyph 5) and U+2588, the full block
+    // (glyph 6), where code page 437 has them (41h and DBh); glyph i is filled with i.
+    std::vector<uint8_t> psf1 = {0x36, 0x04, 0x02, 16};
+    for (int g = 0; g < 256; ++g) psf1.insert(psf1.end(), 16, static_cast<uint8_t>(g));
+    for (int g = 0; g < 256; ++g) {
+        uint32_t unicode = g == 5 ? 'A' : g == 6 ? 0x2588 : 0xE000 + static_cast<uint32_t>(g);
+        psf1.insert(psf1.end(), {static_cast<uint8_t>(unicode), static_cast<uint8_t>(unicode >> 8), 0xFF, 0xFF});
+    }
+    // The same as a gzip file (as in /usr/share/consolefonts) and cut short.
+    gzFile packed = gzopen((dir / "font.psf.gz").c_str(), "wb");
+    ASSERT_NE(packed, nullptr);
+    gzwrite(packed, psf1.data(), static_cast<unsigned>(psf1.size()));
+    gzclose(packed);
+    std::ofstream(dir / "short.psf", std::ios::binary).write(reinterpret_cast<const char*>(psf1.data()), 1000);
+    std::vector<uint8_t> tall = psf1;
+    tall[3] = 14;  // an 8x14 font
+    std::ofstream(dir / "tall.psf", std::ios::binary).write(reinterpret_cast<const char*>(tall.data()), static_cast<std::streamsize>(tall.size()));
+
+    TextFont font;
+    std::string error;
+    ASSERT_TRUE(readPsfFont((dir / "font.psf.gz").string(), font, error)) << error;
+    EXPECT_EQ(font.glyphs[0x41 * 16], 5);
+    EXPECT_EQ(font.glyphs[0xDB * 16 + 15], 6);
+    EXPECT_EQ(font.glyphs[0x42 * 16], 0) << "a character the table does not name stays blank";
+    EXPECT_FALSE(readPsfFont((dir / "short.psf").string(), font, error));
+    EXPECT_EQ(error, "cut short");
+    EXPECT_FALSE(readPsfFont((dir / "tall.psf").string(), font, error));
+    EXPECT_EQ(error, "not an 8x16 font");
+    EXPECT_FALSE(readPsfFont((dir / "missing.psf").string(), font, error));
+
+    // Drawn at 720x400: a full block at row 1, column 2 lights its 9x16 cell (the ninth column
+    // repeats the eighth for line graphics), 'A' lights 8 columns of its cell, the rest is black.
+    TextScreen screen;
+    clearTextScreen(screen);
+    writeTextScreen(screen, "\n  \xDB" "A");
+    std::array<uint8_t, 256 * 16> glyphs{};
+    std::fill(glyphs.begin() + 0xDB * 16, glyphs.begin() + 0xDC * 16, 0xFF);
+    std::fill(glyphs.begin() + 0x41 * 16, glyphs.begin() + 0x42 * 16, 0xFF);
+    ScreenImage image;
+    drawTextScreen(screen.cells.data(), glyphs.data(), image);
+    ASSERT_EQ(image.width, 720);
+    ASSERT_EQ(image.height, 400);
+    int lit = 0;
+    for (size_t i = 0; i < image.rgb.size(); i += 3) lit += image.rgb[i] == 170;
+    EXPECT_EQ(lit, 9 * 16 + 8 * 16);
+    auto at = [&](int x, int y) { return image.rgb[3 * (static_cast<size_t>(y) * 720 + static_cast<size_t>(x))]; };
+    EXPECT_EQ(at(18, 16), 170);
+    EXPECT_EQ(at(26, 31), 170) << "the block's ninth column";
+    EXPECT_EQ(at(27 + 8, 16), 0) << "a letter's ninth column is the background";
 }

@@ -31,7 +31,6 @@ constexpr double pressHoldSeconds = 0.1;
 struct Viewer {
     PlatformOptions options;
     bool overlay = false, paused = false, muted = false;
-    SDL_Keycode held = SDLK_UNKNOWN;  // a viewer key held down (its repeats change nothing)
     MusicStatus status{0, 0, 0, -1, 0};
     const char* scene = "";
     FlashSoftener softener;
@@ -87,7 +86,7 @@ void takeScreenshot() {
     if (writeScreenPng(name)) std::fprintf(stderr, "seventy: screenshot %s\n", name.c_str());
 }
 
-bool onKey(int key, bool pressed) {
+bool onKey(int key, bool pressed, bool repeat) {
     Viewer& v = viewer();
     const bool ours = key == SDLK_F12 || key == SDLK_p || key == SDLK_o || key == SDLK_m;
     if (!ours) {
@@ -95,12 +94,8 @@ bool onKey(int key, bool pressed) {
         if (key == SDLK_ESCAPE && pressed) setPaused(false);
         return false;
     }
-    if (!pressed) {
-        if (v.held == key) v.held = SDLK_UNKNOWN;
-        return true;
-    }
-    if (v.held == key) return true;  // a repeat of a key held down
-    v.held = key;
+    // Every press acts, however short; the auto-repeat of a key held down changes nothing.
+    if (!pressed || repeat) return true;
     switch (key) {
     case SDLK_F12: takeScreenshot(); break;
     case SDLK_p: setPaused(!v.paused); break;
@@ -195,7 +190,6 @@ void startViewer(const PlatformOptions& options) {
     Viewer& v = viewer();
     v.options = options;
     v.overlay = v.paused = v.muted = false;
-    v.held = SDLK_UNKNOWN;
     v.softener = FlashSoftener{};
     v.lastShown = -1;
     v.started = v.rateStart = Clock::now();

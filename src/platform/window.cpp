@@ -225,7 +225,7 @@ void handleEvent(const SDL_Event& e) {
             if (!e.key.repeat) toggleFullscreen();
             break;
         }
-        if (w.keyHook && w.keyHook(e.key.keysym.sym, pressed)) break;
+        if (w.keyHook && w.keyHook(e.key.keysym.sym, pressed, e.key.repeat != 0)) break;
         uint8_t code = pcScancode(e.key.keysym.scancode);
         if (w.closed || code == 0) break;  // after closing, the port keeps Escape pressed
         if (pressed) {

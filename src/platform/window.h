@@ -24,8 +24,9 @@ void windowPoll(bool idle);
 void windowSleepUntil(double machineSeconds);
 
 // Keys the viewer handles itself (screenshots, pause...): called for every key event before it
-// reaches the emulated keyboard port; returning true keeps it from the port.
-using KeyHook = bool (*)(int sdlKeycode, bool pressed);
+// reaches the emulated keyboard port; returning true keeps it from the port. `repeat`: the
+// key's auto-repeat while held.
+using KeyHook = bool (*)(int sdlKeycode, bool pressed, bool repeat);
 void setKeyHook(KeyHook hook);
 // Draws over the monitor's picture in the window only (snapshots and frames stay untouched).
 using OverlayHook = void (*)(ScreenImage& image);
