@@ -163,11 +163,11 @@ bool drawSharp(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int
 
 }  // namespace
 
-void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight) {
-    const Viewer& v = viewer();
+void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight,
+                       const PlatformOptions& options) {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const PictureRect place = pictureRect(outW, outH, imageWidth, imageHeight, v.options.squarePixels, v.options.scale);
+    const PictureRect place = pictureRect(outW, outH, imageWidth, imageHeight, options.squarePixels, options.scale);
     const SDL_Rect dest{place.x, place.y, place.width, place.height};
     if (imageWidth <= 0 || imageHeight <= 0 || dest.w <= 0 || dest.h <= 0) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -176,10 +176,10 @@ void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWi
     }
     const bool whole = dest.w % imageWidth == 0 && dest.h % imageHeight == 0;
     const bool smaller = dest.w < imageWidth || dest.h < imageHeight;
-    if (v.options.filter == PictureFilter::sharp && !whole && !smaller && drawSharp(renderer, picture, imageWidth, imageHeight, dest))
+    if (options.filter == PictureFilter::sharp && !whole && !smaller && drawSharp(renderer, picture, imageWidth, imageHeight, dest))
         return;
     // Nearest for whole multiples and --filter=nearest; smooth when linear or shown smaller.
-    const bool pixels = v.options.filter == PictureFilter::nearest || (v.options.filter == PictureFilter::sharp && !smaller);
+    const bool pixels = options.filter == PictureFilter::nearest || (options.filter == PictureFilter::sharp && !smaller);
     SDL_SetTextureScaleMode(picture, pixels ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

@@ -15,8 +15,10 @@ bool isViewerKeyName(const std::string& name);
 struct SDL_Renderer;
 struct SDL_Texture;
 // Draws the monitor's picture (a texture of imageWidth x imageHeight) on black into the whole
-// output of the renderer, placed and filtered as the options ask.
-void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight);
+// output of the renderer, placed and filtered as the options ask (--aspect, --scale, --filter).
+// Called by the presenter thread only, with its own copy of the options.
+void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight,
+                       const PlatformOptions& options);
 
 // Called from the window's event pump: presses the --press keys that are due.
 void viewerPoll();

@@ -37,6 +37,7 @@ struct Presenter {
     bool ready = false;    // the renderer is made (or could not be)
     bool failed = false;
     bool vsync = false;
+    PlatformOptions options;  // the presenter's own copy (placement and filter of the picture)
     std::string rendererName;
     std::atomic<uint64_t> shown{0};  // pictures presented
 };
@@ -172,7 +173,7 @@ void presenterRun(SDL_Window* window) {
         }
         SDL_UpdateTexture(texture, nullptr, picture.rgb.data(), picture.width * 3);
         // On black: 4:3 or square pixels, --scale, and the sharp, nearest or linear filter.
-        viewerDrawPicture(renderer, texture, picture.width, picture.height);
+        viewerDrawPicture(renderer, texture, picture.width, picture.height, p.options);
         SDL_RenderPresent(renderer);  // with vsync: waits for the display's refresh
         ++p.shown;
     }
@@ -304,6 +305,7 @@ bool windowOpen(const PlatformOptions& options) {
     Presenter& p = w.presenter;
     p.stop = p.fresh = p.ready = p.failed = false;
     p.vsync = options.fps > 0;
+    p.options = options;
     p.shown = 0;
     p.thread = std::thread(presenterRun, w.window);
     {
