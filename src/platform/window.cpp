@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -126,15 +127,37 @@ bool softwareOpenGl(SDL_Renderer* renderer) {
     return false;
 }
 
+// Whether the machine has a graphics device OpenGL could use: a DRM render node or NVIDIA's
+// device. Without one, Mesa's OpenGL can only be a software one.
+bool graphicsDevicePresent() {
+    std::error_code error;
+    if (std::filesystem::exists("/dev/nvidia0", error)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
 SDL_Renderer* makeRenderer(SDL_Window* window, bool vsync) {
     const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | sync);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer && softwareOpenGl(renderer)) {
+    // SDL_RENDER_DRIVER chosen by the user is followed as it is.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool userChoice = chosen && *chosen;
+    SDL_Renderer* renderer = nullptr;
+    if (userChoice || graphicsDevicePresent()) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | sync);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
+    if (renderer && !userChoice && softwareOpenGl(renderer)) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | sync);
+    if (!renderer) {
+        // The software renderer draws into the window's surface; by default SDL backs that
+        // surface on X11 with an OpenGL texture, which would bring the software OpenGL back.
+        if (!userChoice) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | sync);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     return renderer;
 }
 
