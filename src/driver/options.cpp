@@ -207,7 +207,8 @@ const char* helpText() {
            "                       (default: the largest that fits in 80% of the desktop)\n"
            "  --aspect=KIND        4:3 (default: as a monitor showed it) or square pixels\n"
            "  --filter=KIND        sharp (default: whole pixels, even rows), nearest or linear\n"
-           "  --fps=N              frames shown per second in the window (default 70; 0 runs free)\n"
+           "  --fps=N              frames made per second in the window (default 70; 0 runs free);\n"
+           "                       the display shows the newest at each of its refreshes\n"
            "  --av-offset=MS       show the picture MS milliseconds later (negative: earlier) to\n"
            "                       match a sound device's delay\n"
            "  --frame-rates        window: at the end, print the frames made and shown per second\n"
@@ -226,6 +227,9 @@ const char* helpText() {
            "  --music=KIND         module (default) or scripted: a silent stand-in timeline\n"
            "\n"
            "Keys in the window: Escape ends the show; P pauses and resumes; F12 writes a screenshot;\n"
-           "O shows the music position, sync value and frame rate; M mutes; Alt+Enter toggles full\n"
-           "screen.\n";
+           "O shows the music position, sync value and the frames made and shown per second; M mutes;\n"
+           "Alt+Enter toggles full screen.\n"
+           "\n"
+           "SIGINT (Ctrl+C) and SIGTERM end the show through its shutdown (recordings are finished),\n"
+           "with status 130 or 143. With no display the status is 1.\n";
 }
