@@ -186,6 +186,14 @@ void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWi
     SDL_RenderCopy(renderer, picture, nullptr, &dest);
 }
 
+void viewerForgetRenderer(SDL_Renderer* renderer) {
+    Viewer& v = viewer();
+    if (v.targetOwner != renderer) return;
+    if (v.target) SDL_DestroyTexture(v.target);
+    v.target = nullptr;
+    v.targetOwner = nullptr;
+}
+
 void startViewer(const PlatformOptions& options) {
     Viewer& v = viewer();
     v.options = options;

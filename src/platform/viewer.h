@@ -20,6 +20,8 @@ struct SDL_Texture;
 void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight,
                        const PlatformOptions& options);
 
+// Before the renderer is destroyed: frees what viewerDrawPicture made with it.
+void viewerForgetRenderer(SDL_Renderer* renderer);
 // Called from the window's event pump: presses the --press keys that are due.
 void viewerPoll();
 // P: the music, the timer, the clock and the show wait while this is true.

@@ -201,6 +201,7 @@ void presenterRun(SDL_Window* window) {
         ++p.shown;
     }
     if (texture) SDL_DestroyTexture(texture);
+    viewerForgetRenderer(renderer);
     SDL_DestroyRenderer(renderer);
 }
 
