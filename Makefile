@@ -35,6 +35,7 @@ deb: test-deps
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now"
 	cmake --build $(BUILD)-deb -j $(JOBS)
+	rm -f $(BUILD)-deb/seventy_*.deb
 	cd $(BUILD)-deb && cpack -G DEB
 	@ls $(BUILD)-deb/seventy_*.deb
 
