@@ -19,12 +19,14 @@ build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only the program and its data: the tests and benchmarks are built by `make test` and `make bench`.
-run: deps $(BUILD)/CMakeCache.txt
+run: deps
+	$(MAKE) $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target seventy data
 	cd $(BUILD) && ./seventy $(ARGS)
 
 # The program, its data, manual page and desktop files below PREFIX (DESTDIR is honoured).
-install: deps $(BUILD)/CMakeCache.txt
+install: deps
+	$(MAKE) $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target seventy data desktop-files
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
