@@ -117,6 +117,7 @@ TEST(DataLookup, FirstCompletePlaceIsTaken) {
     fs::remove(complete / "dati" / "head.raw");
     fs::create_directory(complete / "dati" / "head.raw");
     EXPECT_EQ(firstMissingAsset(complete.string()), "head.raw");
+    for (const fs::path& dir : {incomplete, complete, empty}) fs::remove_all(dir);
 }
 
 TEST(DataLookup, NoCompletePlaceListsEveryPlaceTried) {
@@ -133,6 +134,7 @@ TEST(DataLookup, NoCompletePlaceListsEveryPlaceTried) {
     EXPECT_NE(choice.message.find("  /nonexistent/seventy/dati (third): no such folder\n"), std::string::npos)
         << choice.message;
     EXPECT_NE(choice.message.find("--data=DIR"), std::string::npos);
+    for (const fs::path& dir : {incomplete, empty}) fs::remove_all(dir);
 }
 
 // The program itself, started from a folder without dati, with the environment's places set.
@@ -168,4 +170,5 @@ TEST(DataLookup, ProgramFindsTheDataThroughTheEnvironment) {
                                                          nowhere.string() + " --headless 2>&1");
     EXPECT_EQ(given.status, 1);
     EXPECT_EQ(given.out, "seventy: " + nowhere.string() + "/dati/cubi.3dr: cannot open: No such file or directory\n");
+    for (const fs::path& dir : {home, elsewhere}) fs::remove_all(dir);
 }

@@ -90,6 +90,8 @@ TEST(InstalledTree, PlaysFromAnotherFolderAndStillWhenMoved) {
           (elsewhere / "nowhere/seventy/dati ($XDG_DATA_DIRS)").string(),
           (moved / "share/seventy/dati (installed beside the program): no such folder").string()})
         EXPECT_NE(run.out.find(place), std::string::npos) << place << " not named in:\n" << run.out;
+    fs::remove_all(root);
+    fs::remove_all(elsewhere);
 }
 
 TEST(DesktopFiles, DesktopEntryValidatesAndNamesTheProgramAndIcon) {
