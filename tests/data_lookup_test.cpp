@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/datadir.h"
+#include "driver/options.h"
 #include "program_run.h"
 
 namespace fs = std::filesystem;
@@ -171,4 +172,21 @@ TEST(DataLookup, ProgramFindsTheDataThroughTheEnvironment) {
     EXPECT_EQ(given.status, 1);
     EXPECT_EQ(given.out, "seventy: " + nowhere.string() + "/dati/cubi.3dr: cannot open: No such file or directory\n");
     for (const fs::path& dir : {home, elsewhere}) fs::remove_all(dir);
+}
+
+// --help and the manual page tell the places in the order they are tried.
+TEST(DataLookup, HelpAndManualPageSayTheOrder) {
+    std::vector<uint8_t> page = programrun::readFile(fs::path(SEVENTY_SOURCE_DIR) / "doc" / "seventy.1");
+    ASSERT_FALSE(page.empty());
+    const std::string manual(page.begin(), page.end());
+    const std::string help = helpText();
+    for (const std::string* text : {&help, &manual}) {
+        size_t previous = 0;
+        for (const char* place : {"current folder", "XDG_DATA_HOME/seventy", "local/share/seventy", "XDG_DATA_DIRS",
+                                  "/usr/local/share:/usr/share", "../share/seventy"}) {
+            size_t at = text->find(place, previous);
+            EXPECT_NE(at, std::string::npos) << place << (text == &help ? " in --help" : " in the manual page");
+            if (at != std::string::npos) previous = at;
+        }
+    }
 }
