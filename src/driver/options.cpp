@@ -98,7 +98,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "fullscreen") {
             if (noValue()) p.fullscreen = true;
         } else if (name == "data") {
-            if (needValue()) p.dataDir = value;
+            if (needValue()) {
+                p.dataDir = value;
+                line.dataDirGiven = true;
+            }
         } else if (name == "scale") {
             if (needValue() && !parseInteger(value, p.scale, 1, 16)) bad("must be a whole number from 1 to 16");
         } else if (name == "fps") {
@@ -192,7 +195,11 @@ const char* helpText() {
            "Options of this port:\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
-           "  --data=DIR           the folder that holds dati (default: the current folder)\n"
+           "  --data=DIR           the folder that holds dati; without it the first of these that\n"
+           "                       holds a complete dati: the current folder, $XDG_DATA_HOME/seventy\n"
+           "                       (default ~/.local/share/seventy), each folder of $XDG_DATA_DIRS\n"
+           "                       (default /usr/local/share:/usr/share) with /seventy, and the\n"
+           "                       data installed beside the program (../share/seventy)\n"
            "  --start=ORDER        begin at this order of the music, in the scene that plays there\n"
            "                       (0-1 cube, 2 object, 3-5 floor, 6 still, 7 tube, 8-9 fettu,\n"
            "                       10-11 scena, 12-13 stella, 14-15 tunnel, 16 or more the title)\n"

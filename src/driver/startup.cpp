@@ -5,6 +5,7 @@
 #include <span>
 
 #include "driver/assets.h"
+#include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
 #include "driver/show.h"
@@ -78,6 +79,15 @@ int runShow(int argc, const char* const* argv) {
     if (line.version) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
+    }
+    // Without --data the data is looked for in the usual places; none holding it is said now.
+    if (!line.dataDirGiven) {
+        DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
+        if (!data.found) {
+            std::fprintf(stderr, "seventy: %s\n", data.message.c_str());
+            return 1;
+        }
+        line.platform.dataDir = data.folder.empty() ? "." : data.folder;
     }
     // A recording needs ffmpeg and a file name it understands: said before the long preparation.
     if (!line.platform.recordVideo.empty()) {
