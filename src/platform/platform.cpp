@@ -10,6 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/outputs.h"
 #include "platform/recorder.h"
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
@@ -44,17 +45,24 @@ PlatformState& state() {
 
 bool windowed() { return !state().options.headless && windowIsOpen(); }
 
+// Whether the clock has reached a time given in milliseconds: headless, exactly at the first
+// tick at or after it.
+bool reached(int64_t milliseconds) {
+    const PlatformState& s = state();
+    if (s.options.headless) return static_cast<int64_t>(s.virtualTicks) * 1000 >= milliseconds * ticksPerSecond;
+    return machineTime() * 1000 >= static_cast<double>(milliseconds);
+}
+
 void runTimedEvents() {
     PlatformState& s = state();
-    double now = machineTime();
-    if (!s.stopDone && s.options.stopAfter >= 0 && now >= s.options.stopAfter) {
+    if (!s.stopDone && s.options.stopAfterMs >= 0 && reached(s.options.stopAfterMs)) {
         s.stopDone = true;
         pressKey(1);
     }
-    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
-        if (s.snapshotTaken[i] || now < s.options.snapshotTimes[i]) continue;
+    for (size_t i = 0; i < s.options.snapshotMs.size(); ++i) {
+        if (s.snapshotTaken[i] || !reached(s.options.snapshotMs[i])) continue;
         s.snapshotTaken[i] = true;
-        writeScreenPng(snapshotFileName(s.options.snapshotPrefix, s.options.snapshotTimes[i]));
+        if (!writeScreenPng(snapshotFileName(s.options.snapshotPrefix, s.options.snapshotMs[i]))) markOutputFailed();
     }
 }
 
@@ -67,7 +75,7 @@ void platformStartup(const PlatformOptions& options) {
     s.pausedSince.reset();
     s.pausedTotal = {};
     s.virtualTicks = 0;
-    s.snapshotTaken.assign(options.snapshotTimes.size(), false);
+    s.snapshotTaken.assign(options.snapshotMs.size(), false);
     s.stopDone = false;
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
@@ -79,10 +87,10 @@ void platformStartup(const PlatformOptions& options) {
 
 void platformShutdown() {
     PlatformState& s = state();
-    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
+    for (size_t i = 0; i < s.options.snapshotMs.size(); ++i) {
         if (s.snapshotTaken[i]) continue;
-        std::fprintf(stderr, "seventy: no snapshot at %.2f s: the show ended at %.2f s\n",
-                     s.options.snapshotTimes[i], machineTime());
+        std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
+                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime());
     }
     finishRecording();
     windowClose();
