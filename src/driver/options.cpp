@@ -41,13 +41,14 @@ bool parseDecimal(const std::string& text, int decimals, int64_t low, int64_t hi
             continue;
         }
         if (fraction >= 0) ++fraction;
-        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-        if (magnitude > limit) return false;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (digit > limit || magnitude > (limit - digit) / 10) return false;  // checked before it could wrap
+        magnitude = magnitude * 10 + digit;
     }
     if (digits == 0) return false;
     for (int i = std::max(fraction, 0); i < decimals; ++i) {
+        if (magnitude > limit / 10) return false;
         magnitude *= 10;
-        if (magnitude > limit) return false;
     }
     // The limit is at most 2^63, so the magnitude converts back without overflow.
     value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
