@@ -106,6 +106,12 @@ TEST(HostileFiles, OutputsThatCannotBeWrittenFailTheRun) {
         EXPECT_EQ(run.out.find(hint), std::string::npos) << c.arguments;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir));
+    // A snapshot whose file turns out to be a full device: the PNG write itself fails.
+    std::filesystem::create_symlink("/dev/full", dir / "s-000.50.png");
+    RunResult full = runSeventy("--headless --stop-after=1 --snapshot=0.5 --snapshot-prefix=" + quoted(dir / "s"));
+    EXPECT_EQ(full.status, 1) << full.out;
+    EXPECT_NE(full.out.find("cannot write " + (dir / "s-000.50.png").string()), std::string::npos) << full.out;
+    EXPECT_EQ(full.out.find(hint), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
