@@ -2,6 +2,7 @@
 // timed events (--stop-after, snapshots), the console, and the window or headless run.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +33,7 @@ struct PlatformState {
     void (*tickHook)() = nullptr;  // end of each virtual tick (the recorder)
     std::optional<std::chrono::steady_clock::time_point> pausedSince;  // the viewer's pause
     std::chrono::steady_clock::duration pausedTotal{};
-    std::vector<bool> snapshotTaken;
+    size_t nextSnapshot = 0;  // the first snapshot not yet written
     bool stopDone = false;
     uint64_t presentsAtLastPoll = 0;
     int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
@@ -59,11 +60,10 @@ void runTimedEvents() {
         s.stopDone = true;
         pressKey(1);
     }
-    for (size_t i = 0; i < s.options.snapshotMs.size(); ++i) {
-        if (s.snapshotTaken[i] || !reached(s.options.snapshotMs[i])) continue;
-        s.snapshotTaken[i] = true;
-        if (!writeScreenPng(snapshotFileName(s.options.snapshotPrefix, s.options.snapshotMs[i]))) markOutputFailed();
-    }
+    // The times are in order: only the next one can be due.
+    const std::vector<int64_t>& times = s.options.snapshotMs;
+    for (; s.nextSnapshot < times.size() && reached(times[s.nextSnapshot]); ++s.nextSnapshot)
+        if (!writeScreenPng(snapshotFileName(s.options.snapshotPrefix, times[s.nextSnapshot]))) markOutputFailed();
 }
 
 }  // namespace
@@ -75,7 +75,8 @@ void platformStartup(const PlatformOptions& options) {
     s.pausedSince.reset();
     s.pausedTotal = {};
     s.virtualTicks = 0;
-    s.snapshotTaken.assign(options.snapshotMs.size(), false);
+    std::sort(s.options.snapshotMs.begin(), s.options.snapshotMs.end());
+    s.nextSnapshot = 0;
     s.stopDone = false;
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
@@ -87,8 +88,7 @@ void platformStartup(const PlatformOptions& options) {
 
 void platformShutdown() {
     PlatformState& s = state();
-    for (size_t i = 0; i < s.options.snapshotMs.size(); ++i) {
-        if (s.snapshotTaken[i]) continue;
+    for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
         std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
                      static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime());
     }
