@@ -13,16 +13,20 @@
 #include "engine3d/loader.h"
 #include "platform/display.h"
 #include "platform/music.h"
+#include "platform/outputs.h"
 #include "platform/platform.h"
 #include "platform/recorder.h"
 #include "scenes/scenes.h"
 
 namespace {
 
+// The show ends when the music reaches this order after the title (the tunnel plays to order 15).
+constexpr int32_t showEndOrder = 16;
+
 std::span<uint8_t> bytes(void* p, size_t n) { return {static_cast<uint8_t*>(p), n}; }
 
 void loadShowObject(Show& show, const char* storedName, Object3D& object) {
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName);
+    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName, object3DLargestFileBytes, "an object file");
     loadObject3D(assetPath(show.dataDir, storedName), file, object, 512);
 }
 
@@ -97,6 +101,11 @@ int runShow(int argc, const char* const* argv) {
             return 1;
         }
     }
+    // So do the folders of the sound recording and the snapshots.
+    if (std::string problem = outputsProblem(line.platform); !problem.empty()) {
+        std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+        return 1;
+    }
 
     Show show;
     show.memory = obtainMemoryBlocks();
@@ -167,6 +176,19 @@ int runShow(int argc, const char* const* argv) {
         }
     }
 
+    // The module's order list may never lead to the end of the show; that is its rule, but it is
+    // said, and a recording then ends at the length it estimated plus a margin.
+    const ShowCourse course = musicShowCourse(show.moduleHandle, line.platform.startOrder, showEndOrder);
+    if (line.platform.stopAfterMs < 0) {
+        if (!course.titleEnds)
+            std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
+        else if (!course.ends)
+            std::fprintf(stderr,
+                         "seventy: this module never reaches order %d: the show will not end by itself; use --stop-after\n",
+                         showEndOrder);
+    }
+    setRecordingLength(course.seconds, course.ends && course.titleEnds);
+
     musicSetTimerCallback(70000, onTimerTick);
     show.playHandle = musicPlay(show.moduleHandle, true);
     if (show.playHandle == 0) {
@@ -187,8 +209,11 @@ int runShow(int argc, const char* const* argv) {
 
     musicStop(show.playHandle);
     shutdownMusic(show);
+    // The recording is finished first: the hint line follows only a complete run.
+    finishRecording();
+    if (recordingFailed() || outputFailed()) status = 1;
     setTextMode();
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown();
-    return recordingFailed() ? 1 : status;
+    return status;
 }
