@@ -5,6 +5,8 @@ packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev
   libfreetype-dev fonts-dejavu-core libgtest-dev libbenchmark-dev zlib1g-dev console-setup-linux)
 if [ "${1:-}" = "--test" ]; then
   packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev xdotool)
+  # The desktop files' validators and the Debian package's tools (make deb, lintian).
+  packages+=(desktop-file-utils appstream lintian dpkg-dev file)
 fi
 missing=()
 for p in "${packages[@]}"; do

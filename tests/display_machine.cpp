@@ -210,7 +210,7 @@ TEST_F(DisplayMachine, VirtualClockTicksSeventyTimesASecond) {
 TEST_F(DisplayMachine, StopAfterPressesEscapeWhenTheClockPassesIt) {
     PlatformOptions options;
     options.headless = true;
-    options.stopAfter = 0.5;
+    options.stopAfterMs = 500;
     platformStartup(options);
     for (int i = 0; i < 34; ++i) advanceVirtualClock();  // 34 / 70 s < 0.5 s
     EXPECT_FALSE(escapePressed());
@@ -255,7 +255,7 @@ TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {
     fs::create_directories(dir);
     PlatformOptions options;
     options.headless = true;
-    options.snapshotTimes = {0.1, 0.2};
+    options.snapshotMs = {100, 200};
     options.snapshotPrefix = (dir / "shot").string();
     platformStartup(options);
     setMode13h();
@@ -282,7 +282,9 @@ TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {
     EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 320);
     EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 200);
 
-    EXPECT_EQ(snapshotFileName("out/snap", 12.5), "out/snap-012.50.png");
+    EXPECT_EQ(snapshotFileName("out/snap", 12500), "out/snap-012.50.png");
+    EXPECT_EQ(snapshotFileName("out/snap", 12505), "out/snap-012.505.png") << "a third decimal where needed";
+    EXPECT_EQ(snapshotFileName("out/snap", 1234567), "out/snap-1234.567.png");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(writeScreenPng((dir / "missing" / "x.png").string()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing/x.png"), std::string::npos);

@@ -181,4 +181,5 @@ TEST(RecordVideo, AnFfmpegThatFailsEndsTheShowWithAMessage) {
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("cannot record " + (dir / "show.mkv").string()), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ffmpeg"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(hint), std::string::npos) << "no hint after a failed recording";
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/assets.h"
+#include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
 #include "driver/show.h"
@@ -14,16 +15,20 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
+#include "platform/outputs.h"
 #include "platform/platform.h"
 #include "platform/recorder.h"
 #include "scenes/scenes.h"
 
 namespace {
 
+// The show ends when the music reaches this order after the title (the tunnel plays to order 15).
+constexpr int32_t showEndOrder = 16;
+
 std::span<uint8_t> bytes(void* p, size_t n) { return {static_cast<uint8_t*>(p), n}; }
 
 void loadShowObject(Show& show, const char* storedName, Object3D& object) {
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName);
+    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName, object3DLargestFileBytes, "an object file");
     loadObject3D(assetPath(show.dataDir, storedName), file, object, 512);
 }
 
@@ -90,6 +95,15 @@ int runWholeShow(int argc, const char* const* argv) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
     }
+    // Without --data the data is looked for in the usual places; none holding it is said now.
+    if (!line.dataDirGiven) {
+        DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
+        if (!data.found) {
+            std::fprintf(stderr, "seventy: %s\n", data.message.c_str());
+            return 1;
+        }
+        line.platform.dataDir = data.folder.empty() ? "." : data.folder;
+    }
     // A recording needs ffmpeg and a file name it understands: said before the long preparation.
     if (!line.platform.recordVideo.empty()) {
         std::string problem = recordingProblem(line.platform);
@@ -97,6 +111,11 @@ int runWholeShow(int argc, const char* const* argv) {
             std::fprintf(stderr, "seventy: %s\n", problem.c_str());
             return 1;
         }
+    }
+    // So do the folders of the sound recording and the snapshots.
+    if (std::string problem = outputsProblem(line.platform); !problem.empty()) {
+        std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+        return 1;
     }
 
     Show show;
@@ -181,6 +200,19 @@ int runWholeShow(int argc, const char* const* argv) {
         }
     }
 
+    // The module's order list may never lead to the end of the show; that is its rule, but it is
+    // said, and a recording then ends at the length it estimated plus a margin.
+    const ShowCourse course = musicShowCourse(show.moduleHandle, line.platform.startOrder, showEndOrder);
+    if (line.platform.stopAfterMs < 0) {
+        if (!course.titleEnds)
+            std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
+        else if (!course.ends)
+            std::fprintf(stderr,
+                         "seventy: this module never reaches order %d: the show will not end by itself; use --stop-after\n",
+                         showEndOrder);
+    }
+    setRecordingLength(course.seconds, course.ends && course.titleEnds);
+
     musicSetTimerCallback(70000, onTimerTick);
     show.playHandle = musicPlay(show.moduleHandle, true);
     if (show.playHandle == 0) {
@@ -201,10 +233,13 @@ int runWholeShow(int argc, const char* const* argv) {
 
     musicStop(show.playHandle);
     shutdownMusic(show);
+    // The recording is finished first: the hint line follows only a complete run.
+    finishRecording();
+    if (recordingFailed() || outputFailed()) status = 1;
     setTextMode();
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown();
-    return recordingFailed() ? 1 : status;
+    return status;
 }
 
 }  // namespace

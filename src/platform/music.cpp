@@ -131,6 +131,11 @@ void pollMusicStatus(int playHandle, MusicStatus& status) {
     status.songLoopCount = (s.song.wrapIndex >= 0 && orderIndex >= s.song.wrapIndex) ? 1 : 0;
 }
 
+ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder) {
+    if (scripted()) return ShowCourse{};
+    return playerShowCourse(moduleHandle, startOrder, endOrder);
+}
+
 void musicStop(int playHandle) {
     if (!scripted()) return playerStop(playHandle);
     state().playing = false;

@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "base/arith.h"
+#include "base/file_read.h"
 #include "platform/music_config.h"
+#include "platform/outputs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -39,7 +40,7 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void writeWavHeader(WavRecording& wav) {
+bool writeWavHeader(WavRecording& wav) {
     std::vector<uint8_t> h;
     h.insert(h.end(), {'R', 'I', 'F', 'F'});
     putLe(h, 36 + wav.dataBytes, 4);
@@ -53,20 +54,28 @@ void writeWavHeader(WavRecording& wav) {
     putLe(h, 16, 2);
     h.insert(h.end(), {'d', 'a', 't', 'a'});
     putLe(h, wav.dataBytes, 4);
-    std::fseek(wav.file, 0, SEEK_SET);
-    std::fwrite(h.data(), 1, h.size(), wav.file);
-    std::fseek(wav.file, 0, SEEK_END);
+    return std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), wav.file) == h.size() &&
+           std::fseek(wav.file, 0, SEEK_END) == 0;
+}
+
+// A failed write: named once, the file closed, and the run's failure.
+void failWav(WavRecording& wav) {
+    std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(),
+                 errno ? std::strerror(errno) : "write error");
+    if (wav.file) std::fclose(wav.file);
+    wav.file = nullptr;
+    markOutputFailed();
 }
 
 bool openWav(WavRecording& wav, const std::string& path) {
     wav.path = path;
     wav.dataBytes = 0;
+    errno = 0;
     wav.file = std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr) {
-        std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", path.c_str(), std::strerror(errno));
+    if (wav.file == nullptr || !writeWavHeader(wav)) {
+        failWav(wav);
         return false;
     }
-    writeWavHeader(wav);
     return true;
 }
 
@@ -75,10 +84,9 @@ void appendWav(WavRecording& wav, const std::vector<int16_t>& samples) {
     std::vector<uint8_t> bytes;
     bytes.reserve(samples.size() * 2);
     for (int16_t v : samples) putLe(bytes, static_cast<uint16_t>(v), 2);
+    errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), wav.file) != bytes.size()) {
-        std::fprintf(stderr, "seventy: %s: writing the audio recording failed\n", wav.path.c_str());
-        std::fclose(wav.file);
-        wav.file = nullptr;
+        failWav(wav);
         return;
     }
     wav.dataBytes += static_cast<uint32_t>(bytes.size());
@@ -86,10 +94,17 @@ void appendWav(WavRecording& wav, const std::vector<int16_t>& samples) {
 
 void closeWav(WavRecording& wav) {
     if (wav.file == nullptr) return;
-    writeWavHeader(wav);
-    if (std::fclose(wav.file) != 0)
-        std::fprintf(stderr, "seventy: %s: writing the audio recording failed\n", wav.path.c_str());
+    errno = 0;
+    if (!writeWavHeader(wav) || std::fflush(wav.file) != 0) {
+        failWav(wav);
+        return;
+    }
+    const int closed = std::fclose(wav.file);
     wav.file = nullptr;
+    if (closed != 0) {
+        std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(), std::strerror(errno));
+        markOutputFailed();
+    }
 }
 
 struct LoadedModule {
@@ -371,14 +386,13 @@ int playerInit() {
 }
 
 int playerLoadModule(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "seventy: %s: cannot open the module: %s\n", path, std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readWholeFile(path, s3mLargestModuleBytes, "a Scream Tracker 3 module", bytes, error)) {
+        std::fprintf(stderr, "seventy: %s: %s\n", path, error.c_str());
         return 0;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     S3mSong song;
-    std::string error;
     auto loaded = std::make_unique<LoadedModule>();
     PlayerState& s = state();
     int32_t rate = headless() ? headlessRate : s.setup.sampleRate;
@@ -465,6 +479,38 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
     // --av-offset above 0: the status of an earlier moment, so the picture comes after the sound.
     status = statusAtFrame(*r, heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate));
+}
+
+ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ShowCourse course;
+    if (moduleHandle <= 0 || static_cast<size_t>(moduleHandle) > s.modules.size() ||
+        !s.modules[static_cast<size_t>(moduleHandle - 1)])
+        return course;
+    const S3mSong& song = s.modules[static_cast<size_t>(moduleHandle - 1)]->renderer.song;
+    const S3mShowEnd end = s3mFollowShow(song, startOrder, endOrder);
+    course.ends = end == S3mShowEnd::reached;
+    course.titleEnds = end != S3mShowEnd::neverWraps;
+    // The timing is the player's: a module of its own, so that playback is not disturbed.
+    openmpt_module* module = openmpt_module_create_from_memory2(song.playBytes.data(), song.playBytes.size(),
+                                                                openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+                                                                nullptr, nullptr, nullptr, nullptr);
+    if (module == nullptr) return course;
+    auto at = [&](int32_t order) {
+        int32_t playable = s3mPlayableOrder(song, order);
+        if (playable < 0) playable = s3mPlayableOrder(song, 0);
+        return playable < 0 ? 0.0 : openmpt_module_set_position_order_row(module, playable, 0);
+    };
+    const double songSeconds = openmpt_module_get_duration_seconds(module);
+    const double atStart = at(startOrder);
+    const double title = startOrder >= endOrder ? songSeconds - atStart : 0;
+    double seconds = songSeconds;  // the show never ends: the title and one pass of the song
+    if (course.ends) seconds = startOrder < endOrder ? at(endOrder) - atStart : title + at(endOrder);
+    else if (course.titleEnds) seconds = title + songSeconds;
+    openmpt_module_destroy(module);
+    course.seconds = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    return course;
 }
 
 void playerStop(int playHandle) {

@@ -58,6 +58,7 @@ int playerLoadModule(const char* path);
 int playerPlay(int moduleHandle, bool loop);
 void playerSetPosition(int playHandle, int order);
 void playerPollStatus(int playHandle, MusicStatus& status);
+ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder);
 void playerStop(int playHandle);
 void playerFreeModule(int moduleHandle);
 void playerClose();

@@ -2,6 +2,7 @@
 // timed events (--stop-after, snapshots), the console, and the window or headless run.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/machine.h"
+#include "platform/outputs.h"
 #include "platform/recorder.h"
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
@@ -32,7 +34,7 @@ struct PlatformState {
     void (*tickHook)() = nullptr;  // end of each virtual tick (the recorder)
     std::optional<std::chrono::steady_clock::time_point> pausedSince;  // the viewer's pause
     std::chrono::steady_clock::duration pausedTotal{};
-    std::vector<bool> snapshotTaken;
+    size_t nextSnapshot = 0;  // the first snapshot not yet written
     bool stopDone = false;
     uint64_t presentsAtLastPoll = 0;
     int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
@@ -45,18 +47,24 @@ PlatformState& state() {
 
 bool windowed() { return !state().options.headless && windowIsOpen(); }
 
+// Whether the clock has reached a time given in milliseconds: headless, exactly at the first
+// tick at or after it.
+bool reached(int64_t milliseconds) {
+    const PlatformState& s = state();
+    if (s.options.headless) return static_cast<int64_t>(s.virtualTicks) * 1000 >= milliseconds * ticksPerSecond;
+    return machineTime() * 1000 >= static_cast<double>(milliseconds);
+}
+
 void runTimedEvents() {
     PlatformState& s = state();
-    double now = machineTime();
-    if (!s.stopDone && s.options.stopAfter >= 0 && now >= s.options.stopAfter) {
+    if (!s.stopDone && s.options.stopAfterMs >= 0 && reached(s.options.stopAfterMs)) {
         s.stopDone = true;
         pressKey(1);
     }
-    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
-        if (s.snapshotTaken[i] || now < s.options.snapshotTimes[i]) continue;
-        s.snapshotTaken[i] = true;
-        writeScreenPng(snapshotFileName(s.options.snapshotPrefix, s.options.snapshotTimes[i]));
-    }
+    // The times are in order: only the next one can be due.
+    const std::vector<int64_t>& times = s.options.snapshotMs;
+    for (; s.nextSnapshot < times.size() && reached(times[s.nextSnapshot]); ++s.nextSnapshot)
+        if (!writeScreenPng(snapshotFileName(s.options.snapshotPrefix, times[s.nextSnapshot]))) markOutputFailed();
 }
 
 }  // namespace
@@ -68,7 +76,8 @@ void platformStartup(const PlatformOptions& options) {
     s.pausedSince.reset();
     s.pausedTotal = {};
     s.virtualTicks = 0;
-    s.snapshotTaken.assign(options.snapshotTimes.size(), false);
+    std::sort(s.options.snapshotMs.begin(), s.options.snapshotMs.end());
+    s.nextSnapshot = 0;
     s.stopDone = false;
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
@@ -81,10 +90,9 @@ void platformStartup(const PlatformOptions& options) {
 
 void platformShutdown() {
     PlatformState& s = state();
-    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
-        if (s.snapshotTaken[i]) continue;
-        std::fprintf(stderr, "seventy: no snapshot at %.2f s: the show ended at %.2f s\n",
-                     s.options.snapshotTimes[i], machineTime());
+    for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
+        std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
+                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime());
     }
     finishRecording();
     windowClose();

@@ -15,8 +15,8 @@ struct PlatformOptions {
     bool fullscreen = false;
     int scale = 0;          // 0: choose a window size from the desktop
     int fps = 70;           // presentation rate in the window; 0 runs free
-    double stopAfter = -1;  // seconds; presses Escape at that time (negative: never)
-    std::vector<double> snapshotTimes;  // seconds of the virtual clock (headless)
+    int64_t stopAfterMs = -1;  // milliseconds; presses Escape at that time (negative: never)
+    std::vector<int64_t> snapshotMs;  // milliseconds of the show's clock, in time order, one a tick
     std::string snapshotPrefix = "snapshot";
     std::string dataDir = ".";          // the folder that holds dati
     std::string recordAudio;            // headless: write the rendered audio to this WAV file

@@ -2,7 +2,6 @@
 #include "platform/recorder.h"
 
 #include <fcntl.h>
-#include <libopenmpt/libopenmpt.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,6 +35,7 @@ constexpr int ticksPerSecond = 70;
 constexpr int audioRate = 48000;          // the headless player's rate: 16-bit stereo
 constexpr int audioDescriptor = 3;        // ffmpeg reads the sound from /dev/fd/3
 constexpr size_t pendingFramesAllowed = 8;  // frames that may wait for ffmpeg before the show does
+constexpr int endlessMarginSeconds = 10;   // a show that never ends is recorded this much longer
 
 // Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
 struct PipeOut {
@@ -58,6 +58,7 @@ struct Recorder {
     std::vector<uint8_t> frame;
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
+    int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
     bool progress = false;      // standard error is a terminal
     bool lineOpen = false;      // the progress line is on the terminal, without its line break
     size_t lineWidth = 0;
@@ -84,26 +85,6 @@ int highDescriptor(int fd) {
     int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
     close(fd);
     return moved;
-}
-
-// The length of the run in seconds, from the module's timing: the title plays from the start
-// order to the end of the song, the scenes from order 0 to order 16 (or from the start order
-// when it is below 16). 0 when the module cannot be read.
-double expectedSeconds(const PlatformOptions& options) {
-    std::filesystem::path file = std::filesystem::path(options.dataDir) / "dati" / "demo.s3m";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return 0;
-    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr,
-                                                                nullptr, nullptr, nullptr, nullptr);
-    if (!module) return 0;
-    const double songSeconds = openmpt_module_get_duration_seconds(module);
-    const double atStart = openmpt_module_set_position_order_row(module, options.startOrder, 0);
-    const double atScenes = openmpt_module_set_position_order_row(module, 16, 0);
-    openmpt_module_destroy(module);
-    double seconds = options.startOrder < 16 ? atScenes - atStart : songSeconds - atStart + atScenes;
-    if (!(seconds > 0)) return 0;
-    return seconds;
 }
 
 std::string clockText(double seconds) {
@@ -245,7 +226,29 @@ void recordTick() {
         fail(r, "ffmpeg stopped taking frames");
         return;
     }
+    if (r.lastTick > 0 && r.ticks == r.lastTick) {
+        closeProgressLine(r);
+        std::fprintf(stderr, "seventy: the recording stops at %s, the estimated length plus %d s: the module never lets the show end\n",
+                     clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), endlessMarginSeconds);
+        pressKey(1);
+    }
     showProgress(r, false);
+}
+
+// Waits up to `seconds` for ffmpeg to end. True when it has ended (or cannot be waited for),
+// with its status, -1 when it cannot be known.
+bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited == pid) return true;
+        if (waited < 0 && errno != EINTR) {
+            status = -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace
@@ -369,13 +372,23 @@ void startRecording(const PlatformOptions& options) {
     }
     // A vanished ffmpeg shows as a failed write, not as a signal that ends the show.
     std::signal(SIGPIPE, SIG_IGN);
-    const double seconds = expectedSeconds(options);
-    double limit = seconds;
-    if (options.stopAfter >= 0 && (limit <= 0 || options.stopAfter < limit)) limit = options.stopAfter;
-    r.expectedTicks = std::max(0, truncToInt32(limit * ticksPerSecond + 0.5));
+    if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
     r.progress = isatty(STDERR_FILENO) != 0;
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);
+}
+
+void setRecordingLength(double seconds, bool ends) {
+    Recorder& r = recorder();
+    if (!r.active || r.failed) return;
+    const int64_t stopTicks = r.expectedTicks;  // --stop-after, when given
+    const int64_t estimate = seconds > 0 ? truncToInt32(seconds * ticksPerSecond + 0.5) : 0;
+    if (estimate > 0 && (stopTicks == 0 || estimate < stopTicks)) r.expectedTicks = estimate;
+    if (!ends && platformOptions().stopAfterMs < 0) {
+        // Ten minutes when the module's timing is unknown.
+        r.expectedTicks = (estimate > 0 ? estimate : 600 * ticksPerSecond) + endlessMarginSeconds * ticksPerSecond;
+        r.lastTick = r.expectedTicks;
+    }
 }
 
 void finishRecording() {
@@ -384,18 +397,37 @@ void finishRecording() {
     setVirtualTickHook(nullptr);
     r.active = false;
     bool ok = true;
-    while (ok && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
+    while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
     if (r.video.fd >= 0) close(r.video.fd);
     if (r.audio.fd >= 0) close(r.audio.fd);
     r.video.fd = r.audio.fd = -1;
     if (r.ffmpeg > 0) {
+        // ffmpeg still encodes the frames it holds (its input queue and the encoder's look-ahead,
+        // some 150, at the rate it took them) and may move the index of an .mp4 to its front.
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
+        const double rate = wall > 0 && r.ticks > 0 ? static_cast<double>(r.ticks) / wall : ticksPerSecond;
+        const double grace = 5 + 150 / std::max(rate, 1.0) + static_cast<double>(r.ticks) / ticksPerSecond / 20;
         int status = 0;
-        pid_t waited;
-        do {
-            waited = waitpid(r.ffmpeg, &status, 0);
-        } while (waited < 0 && errno == EINTR);
+        if (!waitForFfmpeg(r.ffmpeg, grace, status)) {
+            // Stopped or stuck: asked to end (a stopped one is woken to hear it), then killed.
+            kill(r.ffmpeg, SIGTERM);
+            kill(r.ffmpeg, SIGCONT);
+            if (!waitForFfmpeg(r.ffmpeg, 3, status)) {
+                kill(r.ffmpeg, SIGKILL);
+                waitForFfmpeg(r.ffmpeg, 5, status);
+            }
+            r.ffmpeg = -1;
+            char why[128];
+            std::snprintf(why, sizeof why, "ffmpeg did not finish within %.0f s after the last frame and was stopped", grace);
+            fail(r, why);
+            return;
+        }
         r.ffmpeg = -1;
-        if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (status == -1) {
+            fail(r, "cannot wait for ffmpeg to end: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             fail(r, WIFEXITED(status) ? "ffmpeg ended with status " + std::to_string(WEXITSTATUS(status))
                                       : "ffmpeg was stopped by a signal");
             return;

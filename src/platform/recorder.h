@@ -13,7 +13,11 @@ std::string recordingProblem(const PlatformOptions& options);
 // hooks the virtual clock: from then on every tick sends one frame of the monitor's picture and
 // the tick's sound. On failure prints why and presses Escape so that the show ends at once.
 void startRecording(const PlatformOptions& options);
-// Sends what is left, closes the pipes and waits for ffmpeg. Does nothing when not recording.
+// The run's length as the module gives it (seconds, 0 when unknown; see musicShowCourse), for the
+// progress line; when the show never ends (`ends` false) and no --stop-after is given, the
+// recording stops at that length plus a margin, and says so. Does nothing when not recording.
+void setRecordingLength(double seconds, bool ends);
+// Sends what is left, closes the pipes and waits for ffmpeg a bounded time (then stops it). Does nothing when not recording.
 void finishRecording();
 // True when a recording was asked for and could not be made completely.
 bool recordingFailed();
