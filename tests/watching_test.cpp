@@ -37,7 +37,7 @@ RunResult runUnderXvfb(const std::filesystem::path& dir, const std::string& scri
                            "export SDL_AUDIODRIVER=dummy\n"
                            // Waits (up to 20 s) for the show's window and gives it the keyboard.
                            "window() { w=$(timeout 20 xdotool search --sync --onlyvisible --name '^seventy$' | head -1);"
-                           " xdotool windowfocus --sync \"$w\"; }\n"
+                           " timeout 10 xdotool windowfocus --sync \"$w\"; }\n"
                         << script;
     return runCommand("timeout 300 xvfb-run -a -s '-screen 0 " + screen + "' sh " + quoted(file) + " 2>&1");
 }
