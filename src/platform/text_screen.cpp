@@ -1,7 +1,10 @@
 // The text screen: its memory and console, PSF console fonts read through zlib, and its drawing.
 #include "platform/text_screen.h"
 
+#if __has_include(<zlib.h>)
 #include <zlib.h>
+#define SEVENTY_HAVE_ZLIB 1
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +44,33 @@ constexpr uint8_t textColours[16][3] = {
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 };
 
+#ifndef SEVENTY_HAVE_ZLIB
+// A build without zlib (such as one for the browser) reads fonts that are not compressed.
+bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    uint8_t buffer[16384];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (bytes.size() > fontFileLimit) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || bytes.size() > fontFileLimit) {
+        error = failed ? "read error" : "larger than any console font";
+        return false;
+    }
+    if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+        error = "gzip-compressed, and this build reads no compressed fonts";
+        return false;
+    }
+    return true;
+}
+#else
 bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     // gzread reads a file that is not compressed as it is.
     gzFile file = gzopen(path.c_str(), "rb");
@@ -69,6 +99,7 @@ bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
     gzclose(file);
     return true;
 }
+#endif
 
 uint32_t readLe32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
