@@ -18,6 +18,7 @@
 
 #include "platform/text_screen.h"
 #include "platform/display.h"
+#include "platform/recorder.h"
 #include "platform/viewer.h"
 #include "program_run.h"
 
@@ -307,4 +308,27 @@ TEST(Watching, ConsoleFontsAreReadAtTheirCodePagePlaces) {
     EXPECT_EQ(at(18, 16), 170);
     EXPECT_EQ(at(26, 31), 170) << "the block's ninth column";
     EXPECT_EQ(at(27 + 8, 16), 0) << "a letter's ninth column is the background";
+}
+
+TEST(Watching, TheTimeLeftFollowsTheRecentRate) {
+    // 10 s at 20 frames a second (an expensive scene), then 6 s at 200: 1400 frames of 10000
+    // made, so 8600 left; at the recent 200 a second that is 43 s (the average, 87.5 a second,
+    // would say 98 s).
+    RecentRate rate;
+    int64_t frames = 0;
+    double left = -1;
+    for (int step = 1; step <= 32; ++step) {
+        const double seconds = step * 0.5;
+        frames += seconds <= 10 ? 10 : 100;
+        left = secondsLeft(rate, seconds, frames, 10000);
+    }
+    EXPECT_EQ(frames, 1400);
+    EXPECT_NEAR(left, 43.0, 0.5);
+    EXPECT_LE(rate.points.size(), 12u) << "only the last few seconds are kept";
+    // At the start: the rate so far; nothing made yet: no estimate; past the end: nothing left.
+    RecentRate fresh;
+    EXPECT_NEAR(secondsLeft(fresh, 0.2, 14, 714), 10.0, 1e-9);
+    RecentRate none;
+    EXPECT_EQ(secondsLeft(none, 0.2, 0, 714), -1);
+    EXPECT_EQ(secondsLeft(fresh, 10, 800, 714), 0);
 }

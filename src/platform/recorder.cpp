@@ -64,8 +64,7 @@ struct Recorder {
     size_t lineWidth = 0;
     std::chrono::steady_clock::time_point started, lastProgress;
     std::chrono::steady_clock::time_point lastWrite;  // ffmpeg last took bytes
-    // Recent (wall time, ticks) points of the progress line: the time left follows the recent rate.
-    std::vector<std::pair<std::chrono::steady_clock::time_point, int64_t>> recent;
+    RecentRate recent;  // the progress line's time left follows the recent rate
 };
 
 Recorder& recorder() {
@@ -125,15 +124,8 @@ void showProgress(Recorder& r, bool last) {
                     std::string(static_cast<size_t>(filled), '#') +
                     std::string(static_cast<size_t>(barWidth - filled), '.') + "] " +
                     std::to_string(truncToInt32(share * 100)) + "%";
-            // The rate of the last few seconds: scenes differ in cost, so the whole run's
-            // average would misjudge what is left.
-            r.recent.emplace_back(now, r.ticks);
-            while (r.recent.size() > 2 && now - r.recent[1].first > std::chrono::seconds(5)) r.recent.erase(r.recent.begin());
-            const double span = std::chrono::duration<double>(now - r.recent.front().first).count();
-            const double recentFps =
-                span > 0.5 ? static_cast<double>(r.ticks - r.recent.front().second) / span : fps;
-            if (recentFps > 0)
-                line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / recentFps) + " left";
+            const double left = secondsLeft(r.recent, wall, r.ticks, r.expectedTicks);
+            if (left >= 0) line += "  " + clockText(left) + " left";
         }
         line += std::string("  ") + rate;
     }
@@ -252,6 +244,20 @@ bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
 }
 
 }  // namespace
+
+double secondsLeft(RecentRate& rate, double wallSeconds, int64_t frames, int64_t totalFrames) {
+    // The rate of the last few seconds: scenes differ in cost, so the whole run's average
+    // would misjudge what is left.
+    constexpr double window = 5;
+    std::vector<std::pair<double, int64_t>>& points = rate.points;
+    points.emplace_back(wallSeconds, frames);
+    while (points.size() > 2 && wallSeconds - points[1].first > window) points.erase(points.begin());
+    const double span = wallSeconds - points.front().first;
+    double fps = span > 0.5 ? static_cast<double>(frames - points.front().second) / span : 0;
+    if (!(fps > 0)) fps = wallSeconds > 0 ? static_cast<double>(frames) / wallSeconds : 0;
+    if (!(fps > 0)) return -1;
+    return static_cast<double>(std::max<int64_t>(0, totalFrames - frames)) / fps;
+}
 
 std::string findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");

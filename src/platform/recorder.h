@@ -1,6 +1,9 @@
 // Recording a headless run to a video file with its sound, through the ffmpeg program.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -23,6 +26,14 @@ void finishRecording();
 bool recordingFailed();
 // Before other text reaches the terminal: ends the progress line there.
 void endProgressLine();
+
+// The progress line's estimate of the seconds left: the frames still to make at the rate of
+// about the last five seconds (the whole run's rate before there is one); -1 when no frame
+// was made. `rate` keeps the recent (wall seconds, frames) points between calls.
+struct RecentRate {
+    std::vector<std::pair<double, int64_t>> points;
+};
+double secondsLeft(RecentRate& rate, double wallSeconds, int64_t frames, int64_t totalFrames);
 
 // The full path of an executable program found on the PATH, or an empty string.
 std::string findProgram(const std::string& name);
