@@ -6,13 +6,26 @@ packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev
 if [ "${1:-}" = "--test" ]; then
   packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev)
 fi
+# The web build: emscripten, chromium for its test, the Debian sources of SDL2 and libopenmpt.
+web_sources=/etc/apt/sources.list.d/seventy-deb-src.sources
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten dpkg-dev chromium python3)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "${1:-}" = "--web" ] && [ ! -e "$web_sources" ] && ! grep -rqs '^Types: *deb-src' /etc/apt/sources.list.d/ \
+  && ! grep -qs '^deb-src ' /etc/apt/sources.list; then
+  # apt-get source needs a deb-src entry for the release: the binary entry's URIs and key.
+  echo "Adding $web_sources (deb-src for bookworm, main)"
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    | $sudo tee "$web_sources" >/dev/null
+  $sudo apt-get update -qq
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

@@ -8,12 +8,16 @@
 #include <optional>
 #include <thread>
 
+#include "base/arith.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/recorder.h"
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
 #include "platform/window.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web.h"
+#endif
 
 namespace {
 
@@ -132,7 +136,11 @@ void sleepUntil(double seconds) {
         windowSleepUntil(seconds);
     } else {
         double remaining = seconds - machineTime();
+#ifdef __EMSCRIPTEN__
+        if (remaining > 0) webYield(truncToInt32(std::ceil(remaining * 1000.0)));
+#else
         if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+#endif
     }
 }
 
@@ -168,7 +176,11 @@ void machinePoll() {
         windowPoll(idle);
     } else if (!s.options.headless && idle) {
         // No window (no display): a loop that only polls still must not burn a core.
+#ifdef __EMSCRIPTEN__
+        webYield(1);
+#else
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
     }
 }
 

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <thread>
 
+#include "base/arith.h"
 #include "platform/display.h"
 #include "platform/viewer.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web.h"
+#endif
 
 namespace {
 
@@ -28,6 +32,7 @@ struct WindowState {
     double lastRefresh = -1e9;    // machine time of the last refresh
     uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on screen
     bool closed = false;          // the window was closed: the port stays at Escape
+    uint64_t graphicsFramesShown = 0;
     KeyHook keyHook = nullptr;
     OverlayHook overlayHook = nullptr;
 };
@@ -89,6 +94,7 @@ void render() {
     w.shownChanges = screenChangeCount();
     w.lastRefresh = machineTime();
     captureScreen(w.image);
+    if (displayState().mode != VideoMode::text) ++w.graphicsFramesShown;
     if (w.overlayHook) w.overlayHook(w.image);
     if (!w.texture || w.textureWidth != w.image.width || w.textureHeight != w.image.height) {
         if (w.texture) SDL_DestroyTexture(w.texture);
@@ -183,6 +189,7 @@ bool windowOpen(const PlatformOptions& options) {
     windowClose();
     w.fps = std::max(0, options.fps);
     w.closed = false;
+    w.graphicsFramesShown = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "seventy: cannot start video: %s\n", SDL_GetError());
         return false;
@@ -230,6 +237,7 @@ void windowClose() {
 }
 
 bool windowIsOpen() { return win().window != nullptr; }
+uint64_t windowGraphicsFramesShown() { return win().graphicsFramesShown; }
 
 void windowFramePresented() {
     pumpEvents();
@@ -251,7 +259,12 @@ void windowSleepUntil(double machineSeconds) {
         pumpEvents();
         double remaining = machineSeconds - machineTime();
         if (remaining <= 0) return;
+#ifdef __EMSCRIPTEN__
+        // The browser runs its events, audio and drawing only while the show waits.
+        webYield(truncToInt32(std::min(remaining, 0.004) * 1000.0));
+#else
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.004)));
+#endif
     }
 }
 

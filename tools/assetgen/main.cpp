@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assetgen.h"
-#include "sha256.h"
+#include "base/sha256.h"
 
 namespace {
 
