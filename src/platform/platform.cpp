@@ -172,6 +172,9 @@ void machinePoll() {
     bool idle = presents == s.presentsAtLastPoll;
     s.presentsAtLastPoll = presents;
     if (!s.options.headless) runTimedEvents();
+#ifdef __EMSCRIPTEN__
+    runDueTimerTicks();
+#endif
     if (windowed()) {
         windowPoll(idle);
     } else if (!s.options.headless && idle) {

@@ -110,6 +110,9 @@ def main():
         session = browser.call('Target.attachToTarget', {'targetId': page['targetId'], 'flatten': True})['sessionId']
         for domain in ('Runtime.enable', 'Log.enable', 'Page.enable'):
             browser.call(domain, session=session)
+        # A page of 960x720 (headless Chromium's own window may be a line high).
+        browser.call('Emulation.setDeviceMetricsOverride',
+                     {'width': 960, 'height': 720, 'deviceScaleFactor': 1, 'mobile': False}, session=session)
         browser.call('Page.navigate', {'url': url}, session=session)
 
         def evaluate(expression):
@@ -122,7 +125,13 @@ def main():
             time.sleep(0.1)
         start_ms = evaluate('window.seventyPage ? window.seventyPage.firstFrameMs : -1')
         if start_ms is None or start_ms < 0:
-            print('the show made no frame within 60 s')
+            print('the show made no frame within 60 s; the page said:')
+            print(evaluate("document.getElementById('status').textContent"))
+            for event in browser.events:
+                if event.get('method') == 'Runtime.consoleAPICalled':
+                    print('console', ' '.join(str(a.get('value', a.get('description', ''))) for a in event['params'].get('args', [])))
+                elif error_text(event):
+                    print(error_text(event))
             return 1
         f0, t0 = evaluate('[Module._seventyFramesMade(), performance.now()]')
         end = time.monotonic() + seconds

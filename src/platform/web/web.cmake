@@ -29,6 +29,6 @@ set_target_properties(seventy PROPERTIES SUFFIX ".js")
 target_link_options(seventy PRIVATE -O2 -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
   -sEXPORTED_FUNCTIONS=_main,_seventyDrawTitle,_seventyFramesMade,_seventyFramesShown -sEXPORTED_RUNTIME_METHODS=callMain
-  -sMAX_WEBGL_VERSION=1 -lGL
+  -sMAX_WEBGL_VERSION=1 -lGL -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/library_funcs.json
   --preload-file ${SEVENTY_WEB_DATA}@/dati --exclude-file ${SEVENTY_WEB_DATA}/.stamp)
 target_link_libraries(seventy PRIVATE ${SEVENTY_WEB_PREFIX}/lib/libSDL2.a ${SEVENTY_WEB_PREFIX}/lib/libopenmpt.a)

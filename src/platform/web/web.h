@@ -3,9 +3,19 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/display.h"
+
 // Hands the browser its turn for about `milliseconds` (0: at once, after its pending work).
 void webYield(int milliseconds);
 // The delay from the audio context to the loudspeaker (base and output latency), in seconds.
 double webAudioOutputLatency();
+// Shows a picture of the monitor on the page's canvas (4:3, enlarged by whole pixels, then
+// smoothly fitted).
+void webShowPicture(const ScreenImage& image);
+// Full screen on or off (the page's F key and button do the same).
+void webToggleFullScreen();
 // Tells the page that the show has ended with this status.
 void webShowEnded(int status);
+// Runs the 70 Hz timer's ticks that are due (the browser has no thread for it); the music layer
+// and the keyboard poll call it.
+void runDueTimerTicks();

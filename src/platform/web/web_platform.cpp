@@ -21,23 +21,57 @@
 namespace {
 
 // clang-format off
-// Draws 8-bit RGB pixels on the page's picture canvas and hands the page the frame's name and hash.
-EM_JS(void, showPictureOnPage, (const uint8_t* rgb, int width, int height, const char* name, const char* hex), {
+// Draws 8-bit RGB pixels on the page's picture canvas (CSS gives it 4:3). Sharp: the picture is
+// enlarged by whole pixels to at least the shown size, and the browser fits that smoothly;
+// otherwise the canvas holds exactly the pixels.
+EM_JS(void, drawOnPage, (const uint8_t* rgb, int width, int height, int sharp), {
     var canvas = document.getElementById('picture');
     if (!canvas) return;
-    canvas.width = width;
-    canvas.height = height;
-    var context = canvas.getContext('2d');
-    var image = context.createImageData(width, height);
-    var out = image.data;
-    for (var i = 0, j = 0; i < width * height; ++i, j += 3) {
-        out[4 * i] = HEAPU8[rgb + j];
-        out[4 * i + 1] = HEAPU8[rgb + j + 1];
-        out[4 * i + 2] = HEAPU8[rgb + j + 2];
-        out[4 * i + 3] = 255;
+    var draw = Module['seventyDraw'] || (Module['seventyDraw'] = {source: document.createElement('canvas')});
+    var source = draw.source;
+    var context = source.getContext('2d');
+    if (source.width != width || source.height != height || !draw.image) {
+        source.width = width;
+        source.height = height;
+        draw.image = context.createImageData(width, height);
+        draw.image.data.fill(255);
     }
-    context.putImageData(image, 0, 0);
-    if (name && Module['seventyFrame']) Module['seventyFrame'](UTF8ToString(name), UTF8ToString(hex));
+    var out = draw.image.data, heap = HEAPU8;
+    for (var i = 0, j = rgb, n = 4 * width * height; i < n; i += 4, j += 3) {
+        out[i] = heap[j];
+        out[i + 1] = heap[j + 1];
+        out[i + 2] = heap[j + 2];
+    }
+    context.putImageData(draw.image, 0, 0);
+    var ratio = window.devicePixelRatio || 1;
+    var kx = sharp ? Math.max(1, Math.ceil(canvas.clientWidth * ratio / width)) : 1;
+    var ky = sharp ? Math.max(1, Math.ceil(canvas.clientHeight * ratio / height)) : 1;
+    if (canvas.width != width * kx || canvas.height != height * ky) {
+        canvas.width = width * kx;
+        canvas.height = height * ky;
+    }
+    var shown = canvas.getContext('2d');
+    shown.imageSmoothingEnabled = false;
+    shown.drawImage(source, 0, 0, canvas.width, canvas.height);
+});
+
+// Hands the page a snapshot's file name and the SHA-256 of its picture.
+EM_JS(void, noteFrame, (const char* name, const char* hex), {
+    if (Module['seventyFrame']) Module['seventyFrame'](UTF8ToString(name), UTF8ToString(hex));
+});
+
+EM_JS(void, toggleFullScreen, (), {
+    if (Module['seventyFullScreen']) Module['seventyFullScreen']();
+});
+
+// A turn for the browser with no timer's delay: a message to ourselves comes back after the
+// events, drawing and sound already due.
+EM_ASYNC_JS(void, yieldAtOnce, (), {
+    await new Promise(function(resume) {
+        var channel = Module['seventyChannel'] || (Module['seventyChannel'] = new MessageChannel());
+        channel.port1.onmessage = function() { resume(); };
+        channel.port2.postMessage(0);
+    });
 });
 
 EM_JS(void, noteShowEnded, (int status), {
@@ -53,9 +87,17 @@ EM_JS(double, audioContextLatency, (), {
 
 }  // namespace
 
-void webYield(int milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds < 0 ? 0 : milliseconds)); }
+void webYield(int milliseconds) {
+    if (milliseconds <= 0) {
+        yieldAtOnce();
+    } else {
+        emscripten_sleep(static_cast<unsigned>(milliseconds));
+    }
+}
 double webAudioOutputLatency() { return audioContextLatency(); }
 void webShowEnded(int status) { noteShowEnded(status); }
+void webShowPicture(const ScreenImage& image) { drawOnPage(image.rgb.data(), image.width, image.height, 1); }
+void webToggleFullScreen() { toggleFullScreen(); }
 
 // A snapshot on the page: the picture is drawn on the canvas and the SHA-256 of its RGB bytes
 // (rows top to bottom, as a PNG of the same screen holds them) goes to the page.
@@ -63,7 +105,8 @@ bool writeScreenPng(const std::string& path) {
     ScreenImage image;
     captureScreen(image);
     const std::string hex = sha256Hex(image.rgb);
-    showPictureOnPage(image.rgb.data(), image.width, image.height, path.c_str(), hex.c_str());
+    drawOnPage(image.rgb.data(), image.width, image.height, 0);
+    noteFrame(path.c_str(), hex.c_str());
     return true;
 }
 
@@ -96,7 +139,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int seventyDrawTitle() {
         const uint8_t* colour = file.data() + 3 * file[paletteBytes + i];
         for (size_t c = 0; c < 3; ++c) rgb[3 * i + c] = static_cast<uint8_t>((colour[c] & 63u) * 255u / 63u);
     }
-    showPictureOnPage(rgb.data(), width, height, nullptr, nullptr);
+    drawOnPage(rgb.data(), width, height, 1);
     return 1;
 }
 
