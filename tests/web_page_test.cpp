@@ -196,8 +196,9 @@ TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
     checkFrames(server, times, "-m", "m&");
 }
 
+// From order 0 (the cube): the title before it makes no frames, it only pulses its palette.
 TEST_F(WebPage, PlaysTenSecondsInRealTime) {
-    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?autoplay";
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?autoplay&start=0";
     RunResult run = runCommand("python3 '" SEVENTY_SOURCE_DIR "/tests/web/play_check.py' '" + url + "' 10 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
     // Lines "fps N", "console-errors N" and the errors themselves.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Plays the seventy page for some seconds of real time in headless Chromium, driven through its
-# DevTools pipe, and prints the frames a second the show made, the time from the start to its
-# first frame, and every error the page's console showed.
+# DevTools pipe, and prints the frames a second the show made (and the page showed), the time
+# from the start to its first picture, and every error the page's console showed.
 # Usage: play_check.py URL SECONDS   (the URL starts the show without a click: ?autoplay)
 import json
 import os
@@ -133,18 +133,19 @@ def main():
                 elif error_text(event):
                     print(error_text(event))
             return 1
-        f0, t0 = evaluate('[Module._seventyFramesMade(), performance.now()]')
+        f0, s0, t0 = evaluate('[Module._seventyFramesMade(), Module._seventyFramesShown(), performance.now()]')
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             message = browser.read(max(0.0, end - time.monotonic()))
             if message is not None:
                 browser.events.append(message)
-        f1, t1 = evaluate('[Module._seventyFramesMade(), performance.now()]')
+        f1, s1, t1 = evaluate('[Module._seventyFramesMade(), Module._seventyFramesShown(), performance.now()]')
         audio = evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
         errors = [e for e in map(error_text, browser.events) if e]
         elapsed = (t1 - t0) / 1000.0
         print(f'fps {(f1 - f0) / elapsed:.1f}')
         print(f'frames {f1 - f0}')
+        print(f'shown-fps {(s1 - s0) / elapsed:.1f}')
         print(f'seconds {elapsed:.3f}')
         print(f'start-ms {start_ms:.0f}')
         print(f'audio {audio}')
