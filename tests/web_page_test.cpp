@@ -212,6 +212,10 @@ TEST_F(WebPage, PlaysTenSecondsInRealTime) {
     ASSERT_TRUE(figures.count("fps")) << run.out;
     EXPECT_GE(std::stod(figures["fps"]), 60.0) << run.out;
     EXPECT_EQ(figures["console-errors"], "0") << run.out;
+    // After Escape the page shows the show's closing line; played again it makes frames again.
+    EXPECT_NE(run.out.find("closing-line -s for manual sound config"), std::string::npos) << run.out;
+    ASSERT_TRUE(figures.count("again-frames")) << run.out;
+    EXPECT_GE(std::stoi(figures["again-frames"]), 60) << run.out;
     std::printf("%s", run.out.c_str());
 }
 

@@ -141,6 +141,19 @@ def main():
                 browser.events.append(message)
         f1, s1, t1 = evaluate('[Module._seventyFramesMade(), Module._seventyFramesShown(), performance.now()]')
         audio = evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+        # Escape ends the show: the page shows the show's closing line and plays again on a click.
+        for kind in ('keyDown', 'keyUp'):
+            browser.call('Input.dispatchKeyEvent', {'type': kind, 'key': 'Escape', 'code': 'Escape',
+                                                    'windowsVirtualKeyCode': 27}, session=session)
+            time.sleep(0.1)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not evaluate('seventyPage.ended'):
+            time.sleep(0.1)
+        closing = evaluate("seventyPage.ended ? document.getElementById('status').textContent : ''")
+        evaluate("document.getElementById('play').click()")
+        again0 = evaluate('Module._seventyFramesMade()')
+        time.sleep(2)
+        again = evaluate('seventyPage.ended ? -1 : Module._seventyFramesMade()') - again0
         errors = [e for e in map(error_text, browser.events) if e]
         elapsed = (t1 - t0) / 1000.0
         print(f'fps {(f1 - f0) / elapsed:.1f}')
@@ -149,6 +162,8 @@ def main():
         print(f'seconds {elapsed:.3f}')
         print(f'start-ms {start_ms:.0f}')
         print(f'audio {audio}')
+        print(f'again-frames {again}')
+        print(f'closing-line {closing}')
         print(f'console-errors {len(errors)}')
         for e in errors:
             print('error', e)
