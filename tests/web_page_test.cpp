@@ -172,6 +172,7 @@ protected:
 };
 
 // One page run for all the moments of a mode, then one with a single moment for the exact title.
+// `mode` holds the program's options, `query` the page's parameters that stand for them.
 void checkFrames(const SiteServer& server, const std::vector<double>& times, const std::string& mode,
                  const std::string& query) {
     std::vector<std::string> native = nativeFrameHashes(times, mode);
@@ -187,6 +188,12 @@ void checkFrames(const SiteServer& server, const std::vector<double>& times, con
 }
 
 TEST_F(WebPage, FramesHashAsNativeSnapshots) { checkFrames(server, showMoments, "", ""); }
+
+// ?start=ORDER and ?gentle stand for --start and --gentle (the frames are the show's own: the
+// softening of --gentle is for the window only).
+TEST_F(WebPage, StartOrderFramesHashAsNativeSnapshots) {
+    checkFrames(server, {0.5, 3.0, 9.0}, "--start=8", "start=8&gentle&");
+}
 
 // The 8-bit title shows text-mode lines; its moments are left out, the rest of the show is checked.
 TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
