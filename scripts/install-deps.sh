@@ -15,17 +15,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
 if [ "${1:-}" = "--web" ] && [ ! -e "$web_sources" ] && ! grep -rqs '^Types: *deb-src' /etc/apt/sources.list.d/ \
   && ! grep -qs '^deb-src ' /etc/apt/sources.list; then
   # apt-get source needs a deb-src entry for the release: the binary entry's URIs and key.
   echo "Adding $web_sources (deb-src for bookworm, main)"
+  web_sudo=""
+  [ "$(id -u)" -ne 0 ] && web_sudo="sudo"
   printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    | $sudo tee "$web_sources" >/dev/null
-  $sudo apt-get update -qq
+    | $web_sudo tee "$web_sources" >/dev/null
+  $web_sudo apt-get update -qq
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

@@ -10,12 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "base/arith.h"
 #include "platform/display.h"
 #include "platform/viewer.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/web.h"
-#endif
 
 namespace {
 
@@ -32,7 +28,6 @@ struct WindowState {
     double lastRefresh = -1e9;    // machine time of the last refresh
     uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on screen
     bool closed = false;          // the window was closed: the port stays at Escape
-    uint64_t graphicsFramesShown = 0;
     KeyHook keyHook = nullptr;
     OverlayHook overlayHook = nullptr;
 };
@@ -94,12 +89,7 @@ void render() {
     w.shownChanges = screenChangeCount();
     w.lastRefresh = machineTime();
     captureScreen(w.image);
-    if (displayState().mode != VideoMode::text) ++w.graphicsFramesShown;
     if (w.overlayHook) w.overlayHook(w.image);
-#ifdef __EMSCRIPTEN__
-    webShowPicture(w.image);  // the page's canvas, 4:3 and sharply scaled
-    return;
-#endif
     if (!w.texture || w.textureWidth != w.image.width || w.textureHeight != w.image.height) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -115,10 +105,6 @@ void render() {
 }
 
 void toggleFullscreen() {
-#ifdef __EMSCRIPTEN__
-    webToggleFullScreen();
-    return;
-#endif
     WindowState& w = win();
     bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -172,12 +158,7 @@ void pumpEvents() {
             endViewerPause();
             break;
         }
-#ifdef __EMSCRIPTEN__
-        webYield(20);
-        if (SDL_PollEvent(&e)) handleEvent(e);
-#else
         if (SDL_WaitEventTimeout(&e, 20)) handleEvent(e);
-#endif
         viewerPoll();
         render();
     }
@@ -202,11 +183,6 @@ bool windowOpen(const PlatformOptions& options) {
     windowClose();
     w.fps = std::max(0, options.fps);
     w.closed = false;
-    w.graphicsFramesShown = 0;
-#ifdef __EMSCRIPTEN__
-    // The window yields to the browser itself (webYield), at once where SDL's own would wait.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
-#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "seventy: cannot start video: %s\n", SDL_GetError());
         return false;
@@ -221,10 +197,6 @@ bool windowOpen(const PlatformOptions& options) {
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow("seventy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-#ifdef __EMSCRIPTEN__
-    // In the browser SDL's window only brings the keyboard; the page's canvas shows the picture.
-    if (!w.window) {
-#else
     if (w.window) {
         // With vsync each presented frame waits for the monitor's refresh: no tearing, and what
         // is shown is the newest frame the show has finished (--fps=0 runs free, without it).
@@ -234,7 +206,6 @@ bool windowOpen(const PlatformOptions& options) {
         if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!w.window || !w.renderer) {
-#endif
         std::fprintf(stderr, "seventy: cannot open a window: %s\n", SDL_GetError());
         windowClose();
         return false;
@@ -259,14 +230,10 @@ void windowClose() {
 }
 
 bool windowIsOpen() { return win().window != nullptr; }
-uint64_t windowGraphicsFramesShown() { return win().graphicsFramesShown; }
 
 void windowFramePresented() {
     pumpEvents();
     render();
-#ifdef __EMSCRIPTEN__
-    webYield(0);  // every frame gives the browser its turn (drawing, sound, keys)
-#endif
 }
 
 void windowPoll(bool idle) {
@@ -275,12 +242,7 @@ void windowPoll(bool idle) {
     if (w.shownChanges != screenChangeCount() && machineTime() >= w.lastRefresh + 1.0 / refreshRate()) render();
     if (idle) {
         SDL_Event e;
-#ifdef __EMSCRIPTEN__
-        webYield(1);
-        if (SDL_PollEvent(&e)) handleEvent(e);
-#else
         if (SDL_WaitEventTimeout(&e, 1)) handleEvent(e);
-#endif
     }
 }
 
@@ -289,13 +251,7 @@ void windowSleepUntil(double machineSeconds) {
         pumpEvents();
         double remaining = machineSeconds - machineTime();
         if (remaining <= 0) return;
-#ifdef __EMSCRIPTEN__
-        // The browser runs its events, audio and drawing only while the show waits. Its timers
-        // may fire 4 ms late, so the last few milliseconds are waited in turns given at once.
-        webYield(remaining > 0.005 ? truncToInt32((remaining - 0.004) * 1000.0) : 0);
-#else
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.004)));
-#endif
     }
 }
 

@@ -17,8 +17,6 @@ void windowFramePresented();
 void windowPoll(bool idle);
 // Sleeps until the given machine time (seconds), handling events meanwhile.
 void windowSleepUntil(double machineSeconds);
-// Pictures of a graphics mode (not the text screen) the window has shown since it opened.
-uint64_t windowGraphicsFramesShown();
 
 // Keys the viewer handles itself (screenshots, pause...): called for every key event before it
 // reaches the emulated keyboard port; returning true keeps it from the port.

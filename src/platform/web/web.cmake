@@ -16,9 +16,10 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/engine3d/*.cpp
   ${CMAKE_SOURCE_DIR}/src/procedural/*.cpp
   ${CMAKE_SOURCE_DIR}/src/scenes/*.cpp)
-# The PNG writer, the ffmpeg recorder and the terminal set-up screen have web counterparts in
-# src/platform/web (frames are hashed and drawn on the canvas; no recording; no set-up screen).
-list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/platform/(snapshot|recorder|music_config)\\.cpp$")
+# The PNG writer, the ffmpeg recorder, the terminal set-up screen and the SDL window have web
+# counterparts in src/platform/web (frames are hashed and drawn on the page's canvas, no
+# recording, no set-up screen, SDL only for the keyboard).
+list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/platform/(snapshot|recorder|music_config|window)\\.cpp$")
 add_executable(seventy ${WEB_SOURCES})
 target_include_directories(seventy PRIVATE ${CMAKE_SOURCE_DIR}/src
   ${SEVENTY_WEB_PREFIX}/include ${SEVENTY_WEB_PREFIX}/include/SDL2)

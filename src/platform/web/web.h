@@ -14,6 +14,8 @@ double webAudioOutputLatency();
 void webShowPicture(const ScreenImage& image);
 // Full screen on or off (the page's F key and button do the same).
 void webToggleFullScreen();
+// Pictures of a graphics mode (not the text screen) the page has shown since the window opened.
+uint64_t webGraphicsFramesShown();
 // Tells the page that the show has ended with this status.
 void webShowEnded(int status);
 // Runs the 70 Hz timer's ticks that are due (the browser has no thread for it); the music layer

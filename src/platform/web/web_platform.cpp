@@ -147,5 +147,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE int seventyDrawTitle() {
 extern "C" EMSCRIPTEN_KEEPALIVE double seventyFramesMade() { return static_cast<double>(displayState().presentCount); }
 // Pictures of the show (not the text screen) drawn on the canvas since the window opened.
 extern "C" EMSCRIPTEN_KEEPALIVE double seventyFramesShown() {
-    return windowIsOpen() ? static_cast<double>(windowGraphicsFramesShown()) : 0;
+    return windowIsOpen() ? static_cast<double>(webGraphicsFramesShown()) : 0;
 }
