@@ -26,7 +26,9 @@ target_include_directories(seventy PRIVATE ${CMAKE_SOURCE_DIR}/src
 target_compile_definitions(seventy PRIVATE SEVENTY_VERSION="${PROJECT_VERSION}")
 target_compile_options(seventy PRIVATE -O2)
 set_target_properties(seventy PROPERTIES SUFFIX ".js")
-# Asyncify lets the show's blocking loops hand the browser its turn at every wait and frame.
+# Asyncify lets the show's blocking loops (every scene waits for retraces and music rows in its
+# own loop) hand the browser its turn at every wait and frame, unchanged; a frame step called by
+# the browser would have to turn each of those loops inside out.
 target_link_options(seventy PRIVATE -O2 -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
   -sEXPORTED_FUNCTIONS=_main,_seventyDrawTitle,_seventyFramesMade,_seventyFramesShown -sEXPORTED_RUNTIME_METHODS=callMain
