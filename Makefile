@@ -52,6 +52,15 @@ bench: deps
 clean:
 	rm -rf $(BUILD)
 
+# The web page in build-web/site (emscripten; SDL2 and libopenmpt from Debian's sources, kept in
+# build-web/deps); `make test` then checks it in headless Chromium.
+WEB_JOBS ?= 6
+.PHONY: web
+web:
+	./scripts/install-deps.sh --web
+	$(MAKE) $(BUILD)/CMakeCache.txt
+	JOBS=$(WEB_JOBS) ./scripts/build-web.sh $(BUILD)
+
 # The whole show headless under AddressSanitizer and UndefinedBehaviorSanitizer, normal and 8-bit.
 sanitize: test-deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF

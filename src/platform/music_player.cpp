@@ -20,6 +20,9 @@
 #include "platform/music_config.h"
 #include "platform/outputs.h"
 #include "platform/platform.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web.h"
+#endif
 
 namespace {
 
@@ -186,8 +189,12 @@ void audioCallback(void*, Uint8* stream, int length) {
     if (s.muted) std::memset(stream, 0, static_cast<size_t>(length));
 }
 
-// Frames per device buffer: about 10 ms, a power of two as SDL prefers.
+// Frames per device buffer: about 10 ms, a power of two as SDL prefers. In a browser the buffer
+// is filled only between the show's frames, so it holds about 40 ms there.
 Uint16 bufferFramesFor(int32_t rate) {
+#ifdef __EMSCRIPTEN__
+    rate *= 4;
+#endif
     Uint16 frames = 128;
     while (frames < 2048 && frames < rate / 100) frames = static_cast<Uint16>(frames * 2);
     return frames;
@@ -475,6 +482,10 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     // lags the rendering by about two device buffers.
     double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.callbackTime).count();
     int64_t lag = 2 * static_cast<int64_t>(s.deviceBufferFrames);
+#ifdef __EMSCRIPTEN__
+    // Web Audio adds the delay from its audio context to the loudspeaker.
+    lag += framesIn(webAudioOutputLatency(), r->sampleRate);
+#endif
     int64_t heard = s.callbackEndFrame - lag + framesIn(since, r->sampleRate);
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
     // --av-offset above 0: the status of an earlier moment, so the picture comes after the sound.

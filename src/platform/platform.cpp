@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/arith.h"
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/machine.h"
@@ -17,6 +18,9 @@
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
 #include "platform/window.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web.h"
+#endif
 
 namespace {
 
@@ -149,7 +153,11 @@ void sleepUntil(double seconds) {
         windowSleepUntil(seconds);
     } else {
         double remaining = seconds - machineTime();
+#ifdef __EMSCRIPTEN__
+        if (remaining > 0) webYield(truncToInt32(std::ceil(remaining * 1000.0)));
+#else
         if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+#endif
     }
 }
 
@@ -181,11 +189,18 @@ void machinePoll() {
     bool idle = presents == s.presentsAtLastPoll;
     s.presentsAtLastPoll = presents;
     if (!s.options.headless) runTimedEvents();
+#ifdef __EMSCRIPTEN__
+    runDueTimerTicks();
+#endif
     if (windowed()) {
         windowPoll(idle);
     } else if (!s.options.headless && idle) {
         // No window (no display): a loop that only polls still must not burn a core.
+#ifdef __EMSCRIPTEN__
+        webYield(1);
+#else
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
     }
     // SIGINT or SIGTERM: Escape, held at the port from now on, ends the show at this test.
     if (interruptSignal() != 0) pressKey(1);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "assetgen.h"
+#include "base/sha256.h"
 #include "icons.h"
-#include "sha256.h"
 
 namespace {
 
