@@ -110,6 +110,42 @@ TEST(RecordVideo, ShortRunHasItsFramesSizeDurationSoundAndPicture) {
     EXPECT_LT(difference / static_cast<double>(scaled.size()), 3.0) << "the frame does not look like the title";
 }
 
+// The screen goes to ffmpeg at its own size, which changes from the title's 640x480 to the
+// scenes' 320x200: every frame on both sides of the change is in the video, each looks like
+// the headless snapshot of its moment enlarged to the video's size.
+TEST(RecordVideo, TheTitleAndTheScenesBothAtTheVideosSize) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    std::filesystem::path dir = freshFolder("record-sizes");
+    std::filesystem::path video = dir / "both.mkv";
+    // From the song's last order the title shows for under 8 seconds, then the first scene. The
+    // snapshot at S seconds shows the screen of frame 70 S - 1 (numbered from 0).
+    RunResult recording = runSeventy("--record=" + quoted(video) + " --start=17 --stop-after=8.5");
+    ASSERT_EQ(recording.status, 0) << recording.out;
+    auto stream = probeStream(video, "v:0");
+    EXPECT_EQ(stream["width"], "960");
+    EXPECT_EQ(stream["height"], "720");
+    EXPECT_EQ(stream["nb_read_frames"], "595");
+    RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
+                                     " --stop-after=8.1");
+    ASSERT_EQ(snapshots.status, 0) << snapshots.out;
+    struct Moment {
+        std::string png;
+        int frame, width, height;
+    };
+    for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
+        ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
+        ASSERT_EQ(shown.rgb.size(), static_cast<size_t>(m.width * m.height * 3)) << m.png;
+        std::vector<uint8_t> scaled;
+        scalePicture(shown, 960, 720, scaled);
+        ScreenImage frame = decodedPicture(quoted(video), "-vf 'select=eq(n\\," + std::to_string(m.frame) + ")'", 960, 720,
+                                           dir / "frame.raw");
+        ASSERT_EQ(frame.rgb.size(), scaled.size()) << m.png;
+        double difference = 0;
+        for (size_t i = 0; i < scaled.size(); ++i) difference += std::abs(int{frame.rgb[i]} - int{scaled[i]});
+        EXPECT_LT(difference / static_cast<double>(scaled.size()), 3.0) << "frame " << m.frame << " is not " << m.png;
+    }
+}
+
 TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     std::filesystem::path dir = freshFolder("record-mp4");

@@ -1,4 +1,5 @@
-// Records a headless run through ffmpeg: per virtual tick one 4:3 frame and 1/70 s of sound.
+// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen at its
+// own size and 1/70 s of sound; ffmpeg enlarges the pictures to the 4:3 video.
 #include "platform/recorder.h"
 
 #include <fcntl.h>
@@ -53,7 +54,6 @@ struct Recorder {
     bool gentle = false;
     FlashSoftener softener;
     ScreenImage screen;
-    std::vector<uint8_t> frame;
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     bool progress = false;      // standard error is a terminal
@@ -221,12 +221,15 @@ void recordTick() {
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
-    scalePicture(r.screen, r.width, r.height, r.frame);
-    r.video.pending.insert(r.video.pending.end(), r.frame.begin(), r.frame.end());
+    // As a binary PPM picture: each one carries its size, so the title's 640x480 and the scenes'
+    // 320x200 (and any other mode) travel through the one pipe.
+    const std::string header = "P6\n" + std::to_string(r.screen.width) + " " + std::to_string(r.screen.height) + "\n255\n";
+    r.video.pending.insert(r.video.pending.end(), header.begin(), header.end());
+    r.video.pending.insert(r.video.pending.end(), r.screen.rgb.begin(), r.screen.rgb.end());
     ++r.ticks;
 
     // The sound goes first and may run ahead; frames wait in memory only up to a few.
-    const size_t frameBytes = r.frame.size();
+    const size_t frameBytes = header.size() + r.screen.rgb.size();
     bool ok = pumpPipes(r, false);
     while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes) ok = pumpPipes(r, true);
     if (!ok) {
@@ -301,24 +304,31 @@ void startRecording(const PlatformOptions& options) {
         return;
     }
     for (int* fd : {&videoPipe[0], &videoPipe[1], &audioPipe[0], &audioPipe[1]}) *fd = highDescriptor(*fd);
-    // Larger pipes mean fewer wake-ups (a frame is about 2 MB); refusal is harmless.
+    // Larger pipes mean fewer wake-ups (a 640x480 frame is about 900 KB); refusal is harmless.
     fcntl(videoPipe[1], F_SETPIPE_SZ, 1 << 20);
     fcntl(videoPipe[1], F_SETFL, O_NONBLOCK);
     fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
 
     const bool mp4 = lowerEnding(r.path) == ".mp4";
-    const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+    const std::string width = std::to_string(r.width), height = std::to_string(r.height);
+    // The sharp look of the window: every screen pixel repeated the smallest whole number of
+    // times that reaches the video's size on each axis (recomputed whenever the screen's size
+    // changes), and that picture averaged down to the video's size.
+    const std::string picture = "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
+                                "scale=" + width + ":" + height + ":flags=area:out_color_matrix=bt709:out_range=tv,format=yuv420p";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        // Both inputs are raw with their formats given, so nothing needs probing: ffmpeg then
-        // reads neither pipe far ahead of the other while it opens them.
-        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", "70",
+        // Both inputs have their formats given, so little needs probing: ffmpeg then reads
+        // neither pipe far ahead of the other while it opens them.
+        "-f", "image2pipe", "-c:v", "ppm", "-framerate", "70",
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
-        "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-        "-c:v", "libx264", "-preset", "fast", "-crf", "17",
+        "-vf", picture,
+        // veryfast: about twice the speed of fast for the show's flat, sharp-edged pictures;
+        // crf 18 keeps the edges of the enlarged pixels clean.
+        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
         for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) args.emplace_back(a);
