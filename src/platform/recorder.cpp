@@ -205,6 +205,40 @@ bool pumpPipes(Recorder& r, bool wait) {
     return true;
 }
 
+void putLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Appends an RGB picture as a 24-bit BMP file with its rows from the top (a negative height),
+// each row padded to four bytes.
+void appendBmp(const ScreenImage& image, std::vector<uint8_t>& out) {
+    constexpr size_t headerBytes = 14 + 40;
+    const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
+    const size_t rowBytes = (width * 3 + 3) & ~size_t{3};
+    const size_t fileBytes = headerBytes + rowBytes * height;
+    const size_t at = out.size();
+    out.resize(at + fileBytes, 0);
+    out[at] = 'B';
+    out[at + 1] = 'M';
+    putLe(out, at + 2, static_cast<uint32_t>(fileBytes), 4);
+    putLe(out, at + 10, headerBytes, 4);
+    putLe(out, at + 14, 40, 4);  // the size of the info header
+    putLe(out, at + 18, static_cast<uint32_t>(width), 4);
+    putLe(out, at + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)), 4);
+    putLe(out, at + 26, 1, 2);   // planes
+    putLe(out, at + 28, 24, 2);  // bits per pixel; compression 0 and the rest stay 0
+    putLe(out, at + 34, static_cast<uint32_t>(rowBytes * height), 4);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* from = image.rgb.data() + y * width * 3;
+        uint8_t* to = out.data() + at + headerBytes + y * rowBytes;
+        for (size_t x = 0; x < width; ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+}
+
 void recordTick() {
     Recorder& r = recorder();
     if (!r.active || r.failed) return;
@@ -221,15 +255,15 @@ void recordTick() {
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
-    // As a binary PPM picture: each one carries its size, so the title's 640x480 and the scenes'
-    // 320x200 (and any other mode) travel through the one pipe.
-    const std::string header = "P6\n" + std::to_string(r.screen.width) + " " + std::to_string(r.screen.height) + "\n255\n";
-    r.video.pending.insert(r.video.pending.end(), header.begin(), header.end());
-    r.video.pending.insert(r.video.pending.end(), r.screen.rgb.begin(), r.screen.rgb.end());
+    // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
+    // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
+    // its header alone.
+    const size_t frameAt = r.video.pending.size();
+    appendBmp(r.screen, r.video.pending);
+    const size_t frameBytes = r.video.pending.size() - frameAt;
     ++r.ticks;
 
     // The sound goes first and may run ahead; frames wait in memory only up to a few.
-    const size_t frameBytes = header.size() + r.screen.rgb.size();
     bool ok = pumpPipes(r, false);
     while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes) ok = pumpPipes(r, true);
     if (!ok) {
@@ -320,7 +354,7 @@ void startRecording(const PlatformOptions& options) {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
-        "-f", "image2pipe", "-c:v", "ppm", "-framerate", "70",
+        "-f", "bmp_pipe", "-framerate", "70",
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
