@@ -347,9 +347,15 @@ void startRecording(const PlatformOptions& options) {
     const std::string width = std::to_string(r.width), height = std::to_string(r.height);
     // The sharp look of the window: every screen pixel repeated the smallest whole number of
     // times that reaches the video's size on each axis (recomputed whenever the screen's size
-    // changes), and that picture averaged down to the video's size.
-    const std::string picture = "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
-                                "scale=" + width + ":" + height + ":flags=area:out_color_matrix=bt709:out_range=tv,format=yuv420p";
+    // changes), and that picture averaged down to the video's size. The colours turn into video
+    // levels first, at the screen's size and without subsampling, where it costs least.
+    const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
+                                "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
+                                "scale=" + width + ":" + height + ":flags=area,format=yuv420p";
+    // veryfast: about twice the speed of fast at the same look; above 1440x1080 superfast, which
+    // keeps large videos faster than real time at a higher bit rate. crf 18 keeps the edges of
+    // the enlarged pixels clean.
+    const char* preset = r.width * r.height > 1440 * 1080 ? "superfast" : "veryfast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
@@ -360,9 +366,7 @@ void startRecording(const PlatformOptions& options) {
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
         "-vf", picture,
-        // veryfast: about twice the speed of fast for the show's flat, sharp-edged pictures;
-        // crf 18 keeps the edges of the enlarged pixels clean.
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+        "-c:v", "libx264", "-preset", preset, "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
         for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) args.emplace_back(a);
