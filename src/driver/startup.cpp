@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "driver/assets.h"
 #include "driver/options.h"
@@ -32,6 +35,16 @@ void readHiColorPicture(Show& show, const char* storedName, Rgb565* out) {
     convertThroughPalette(scratch, scratch + paletteBytes, out, framePixels);
 }
 
+// Threads that are joined however the preparation ends (a missing file ends it with a throw).
+struct HelperThreads {
+    std::vector<std::thread> threads;
+    void joinAll() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+    ~HelperThreads() { joinAll(); }
+};
+
 void shutdownMusic(const Show& show) {
     musicFreeModule(show.moduleHandle);
     musicClose();
@@ -41,6 +54,19 @@ void shutdownMusic(const Show& show) {
 
 void prepareShow(Show& show) {
     MemoryBlocks& m = show.memory;
+    // The tables and noise textures depend on nothing read from the files: two threads build
+    // them (each into blocks of its own) while this one reads the files.
+    HelperThreads helpers;
+    try {
+        helpers.threads.emplace_back([&show] { buildTunnelTables(show); });
+        helpers.threads.emplace_back([&show] {
+            buildStellaTables(show);
+            buildRimbTexture(show);
+        });
+        show.tablesBuilt = true;
+    } catch (const std::system_error&) {
+        helpers.joinAll();  // no second thread: the scenes' preparations build them in turn
+    }
     loadShowObject(show, "dati\\cubi.3dr", show.cubeObject);
     loadShowObject(show, "dati\\rimb.3dr", show.rimbObject);
     loadShowObject(show, "dati\\fettu.3dr", show.fettuObject);
@@ -62,6 +88,7 @@ void prepareShow(Show& show) {
     prepareTunnelScene(show);
     // The title picture is read only when the title starts; make sure now that it is there.
     if (!show.eightBitOnly) checkAssetSize(show.dataDir, "dati\\head.raw", paletteBytes + 307200);
+    helpers.joinAll();
 }
 
 int runShow(int argc, const char* const* argv) {
@@ -96,6 +123,9 @@ int runShow(int argc, const char* const* argv) {
     show.eightBitOnly = options.eightBitOnly;
     show.configurationRequest = options.configurationRequest;
     show.dataDir = line.platform.dataDir;
+    std::string modulePath = assetPath(show.dataDir, "dati\\demo.s3m");
+    // The module player's work on the module starts now, beside the preparation.
+    if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
 
     try {
         prepareShow(show);
@@ -122,7 +152,6 @@ int runShow(int argc, const char* const* argv) {
         platformShutdown();
         return 0;
     }
-    std::string modulePath = assetPath(show.dataDir, "dati\\demo.s3m");
     show.moduleHandle = musicLoadModule(modulePath.c_str());
     if (show.moduleHandle == 0) {
         // Unlike the original's silent end, a missing or damaged module ends with a failure
