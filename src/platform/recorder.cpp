@@ -352,10 +352,10 @@ void startRecording(const PlatformOptions& options) {
     const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
                                 "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
                                 "scale=" + width + ":" + height + ":flags=area,format=yuv420p";
-    // veryfast: about twice the speed of fast at the same look; above 1440x1080 superfast, which
-    // keeps large videos faster than real time at a higher bit rate. crf 18 keeps the edges of
-    // the enlarged pixels clean.
-    const char* preset = r.width * r.height > 1440 * 1080 ? "superfast" : "veryfast";
+    // superfast: about two thirds of veryfast's processor time (and well under half of fast's)
+    // for the same look, at a higher bit rate (about 7 Mbit/s at 960x720); crf 18 keeps the edges
+    // of the enlarged pixels clean.
+    const char* preset = "superfast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
