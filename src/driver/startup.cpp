@@ -115,6 +115,10 @@ int runShow(int argc, const char* const* argv) {
         }
     }
 
+    // The module player's work on the module starts first, beside the whole preparation.
+    const std::string modulePath = assetPath(line.platform.dataDir, "dati\\demo.s3m");
+    if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
+
     Show show;
     show.memory = obtainMemoryBlocks();
     buildSineTable(show.memory.sineTable);
@@ -123,9 +127,6 @@ int runShow(int argc, const char* const* argv) {
     show.eightBitOnly = options.eightBitOnly;
     show.configurationRequest = options.configurationRequest;
     show.dataDir = line.platform.dataDir;
-    std::string modulePath = assetPath(show.dataDir, "dati\\demo.s3m");
-    // The module player's work on the module starts now, beside the preparation.
-    if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
 
     try {
         prepareShow(show);
