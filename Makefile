@@ -47,7 +47,8 @@ test: test-deps
 
 bench: deps
 	$(MAKE) build
-	$(BUILD)/bench/seventy_bench
+	$(BUILD)/bench/seventy_bench --benchmark_filter='^frame/' --benchmark_counters_tabular=true
+	$(BUILD)/bench/seventy_bench --benchmark_filter='-^frame/'
 
 clean:
 	rm -rf $(BUILD)

@@ -390,6 +390,59 @@ TEST(MusicPlayer, DamagedOrMissingModuleGivesNoModule) {
     for (const std::string& file : {cut, cutPatterns, notModule, shortLast}) std::filesystem::remove(file);
 }
 
+// The module work begun early on a thread is taken only for the same, unchanged file: a file
+// rewritten in between, or another file, is loaded afresh; what plays is the same either way.
+TEST(MusicPlayer, AnEarlyLoadIsTakenOnlyForTheUnchangedFile) {
+    const std::vector<uint8_t> two = buildTestModule({0, 1}, {notes(), notes()}, 1, 250);
+    const std::vector<uint8_t> four = buildTestModule({0, 1, 2, 3}, {notes(), notes(), notes(), notes()}, 1, 250);
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string path = (folder / "seventy_early.s3m").string();
+    const std::string other = (folder / "seventy_early_other.s3m").string();
+    const std::string broken = (folder / "seventy_early_broken.s3m").string();
+    writeTestFile(path, four);
+    writeTestFile(other, two);
+    writeTestFile(broken, std::vector<uint8_t>(four.begin(), four.begin() + 40));
+    const int polls = 200;  // 2.9 s: the four orders of 0.64 s are all heard, then the wrap
+    const ShowRun fresh = runHeadless(path, 0, polls);
+
+    struct Case {
+        const char* what;
+        const std::string* early;  // the file loaded early
+        const std::vector<uint8_t>* rewrite;  // written to `path` after the early start, or null
+    };
+    const Case cases[] = {
+        {"the same file", &path, nullptr},
+        {"the file rewritten in between", &path, &four},
+        {"another file", &other, nullptr},
+        {"a file that is no module", &broken, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rewrite) writeTestFile(path, two);
+        musicPreloadModule(c.early->c_str());
+        if (c.rewrite) {
+            // Time for the early work to read the first contents.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            writeTestFile(path, *c.rewrite);
+        }
+        const ShowRun run = runHeadless(path, 0, polls);
+        ASSERT_EQ(run.statuses.size(), fresh.statuses.size());
+        for (size_t i = 0; i < run.statuses.size(); ++i)
+            ASSERT_TRUE(sameStatus(run.statuses[i], fresh.statuses[i])) << "poll " << i;
+        EXPECT_TRUE(run.audio == fresh.audio);
+    }
+    // The damaged file is still reported when it is loaded, whatever was begun early.
+    {
+        MusicSession session(true);
+        musicStartup();
+        musicDetectDevice();
+        musicInit();
+        musicPreloadModule(broken.c_str());
+        EXPECT_EQ(musicLoadModule(broken.c_str()), 0);
+    }
+    for (const std::string& f : {path, other, broken}) std::filesystem::remove(f);
+}
+
 // The real-time outputs: SDL's dummy device (the callback path with its latency) and the silent
 // device (no audio driver at all), both following the wall clock.
 TEST(MusicPlayer, RealTimeOutputsFollowTheWallClock) {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "driver/assets.h"
 #include "driver/datadir.h"
@@ -39,6 +42,16 @@ void readHiColorPicture(Show& show, const char* storedName, Rgb565* out) {
     convertThroughPalette(scratch, scratch + paletteBytes, out, framePixels);
 }
 
+// Threads that are joined however the preparation ends (a missing file ends it with a throw).
+struct HelperThreads {
+    std::vector<std::thread> threads;
+    void joinAll() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+    ~HelperThreads() { joinAll(); }
+};
+
 void shutdownMusic(const Show& show) {
     musicFreeModule(show.moduleHandle);
     musicClose();
@@ -55,6 +68,19 @@ int reportNoDisplay(const std::string& problem) {
 
 void prepareShow(Show& show) {
     MemoryBlocks& m = show.memory;
+    // The tables and noise textures depend on nothing read from the files: two threads build
+    // them (each into blocks of its own) while this one reads the files.
+    HelperThreads helpers;
+    try {
+        helpers.threads.emplace_back([&show] { buildTunnelTables(show); });
+        helpers.threads.emplace_back([&show] {
+            buildStellaTables(show);
+            buildRimbTexture(show);
+        });
+        show.tablesBuilt = true;
+    } catch (const std::system_error&) {
+        helpers.joinAll();  // no second thread: the scenes' preparations build them in turn
+    }
     loadShowObject(show, "dati\\cubi.3dr", show.cubeObject);
     loadShowObject(show, "dati\\rimb.3dr", show.rimbObject);
     loadShowObject(show, "dati\\fettu.3dr", show.fettuObject);
@@ -76,6 +102,7 @@ void prepareShow(Show& show) {
     prepareTunnelScene(show);
     // The title picture is read only when the title starts; make sure now that it is there.
     if (!show.eightBitOnly) checkAssetSize(show.dataDir, "dati\\head.raw", paletteBytes + 307200);
+    helpers.joinAll();
 }
 
 namespace {
@@ -118,6 +145,10 @@ int runWholeShow(int argc, const char* const* argv) {
         return 1;
     }
 
+    // The module player's work on the module starts first, beside the whole preparation.
+    const std::string modulePath = assetPath(line.platform.dataDir, "dati\\demo.s3m");
+    if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
+
     Show show;
     show.memory = obtainMemoryBlocks();
     buildSineTable(show.memory.sineTable);
@@ -152,7 +183,6 @@ int runWholeShow(int argc, const char* const* argv) {
         platformShutdown();
         return 0;
     }
-    std::string modulePath = assetPath(show.dataDir, "dati\\demo.s3m");
     show.moduleHandle = musicLoadModule(modulePath.c_str());
     if (show.moduleHandle == 0) {
         // Unlike the original's silent end, a missing or damaged module ends with a failure

@@ -75,6 +75,8 @@ int musicStartup() { return scripted() ? 1 : playerStartup(); }
 int musicDetectDevice() { return scripted() ? state().results.detect : playerDetectDevice(); }
 int musicConfigure() { return scripted() ? state().results.configure : playerConfigure(); }
 int musicInit() { return scripted() ? state().results.init : playerInit(); }
+void musicPreloadModule(const char* path) { playerPreloadModule(path); }
+
 int musicLoadModule(const char* path) { return scripted() ? state().results.load : playerLoadModule(path); }
 
 int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {

@@ -21,6 +21,8 @@ int musicDetectDevice();
 int musicConfigure();
 int musicInit();
 int musicLoadModule(const char* path);  // module handle, 0 when no module
+// Begins the work of a later musicLoadModule(path) of the module player on a thread of its own.
+void musicPreloadModule(const char* path);
 int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)());
 int musicPlay(int moduleHandle, bool loop);  // play handle 1..16, 0 on failure
 void musicSetPosition(int playHandle, int order);

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/arith.h"
 #include "base/file_read.h"
@@ -147,6 +149,28 @@ PlayerState& state() {
 }
 
 bool headless() { return platformOptions().headless; }
+
+// A module read and handed to libopenmpt ahead of time on a thread of its own, while the show
+// prepares; playerLoadModule takes it when the file still holds the same bytes. The renderer
+// does not depend on the output rate until it renders, so the rate is set when it is taken.
+struct EarlyLoad {
+    std::thread worker;
+    std::string path;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<LoadedModule> loaded;  // null when the early load failed
+    void finish() {
+        if (worker.joinable()) worker.join();
+    }
+    ~EarlyLoad() {
+        finish();
+        if (loaded) closeRenderer(loaded->renderer);
+    }
+};
+
+EarlyLoad& earlyLoad() {
+    static EarlyLoad e;
+    return e;
+}
 
 ModuleRenderer* activeRenderer(PlayerState& s) {
     if (s.activeModule <= 0 || static_cast<size_t>(s.activeModule) > s.modules.size()) return nullptr;
@@ -392,6 +416,30 @@ int playerInit() {
     return 1;
 }
 
+void playerPreloadModule(const char* path) {
+    EarlyLoad& e = earlyLoad();
+    if (e.worker.joinable() || e.loaded) return;  // one early load
+    e.path = path;
+    try {
+        e.worker = std::thread([&e] {
+            // The same bounded read as the real load: a fault here only means no early load.
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (!readWholeFile(e.path, s3mLargestModuleBytes, "a Scream Tracker 3 module", bytes, error)) return;
+            S3mSong song;
+            auto loaded = std::make_unique<LoadedModule>();
+            if (!readS3mSong(bytes, song, error) || !openRenderer(loaded->renderer, song, headlessRate, error)) {
+                closeRenderer(loaded->renderer);
+                return;
+            }
+            e.bytes = std::move(bytes);
+            e.loaded = std::move(loaded);
+        });
+    } catch (const std::system_error&) {
+        // No thread: the module is loaded when it is asked for.
+    }
+}
+
 int playerLoadModule(const char* path) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -400,12 +448,24 @@ int playerLoadModule(const char* path) {
         return 0;
     }
     S3mSong song;
-    auto loaded = std::make_unique<LoadedModule>();
+    std::unique_ptr<LoadedModule> loaded;
     PlayerState& s = state();
     int32_t rate = headless() ? headlessRate : s.setup.sampleRate;
-    if (!readS3mSong(bytes, song, error) || !openRenderer(loaded->renderer, song, rate, error)) {
-        std::fprintf(stderr, "seventy: %s: not a playable Scream Tracker 3 module: %s\n", path, error.c_str());
-        return 0;
+    EarlyLoad& early = earlyLoad();
+    early.finish();
+    if (early.loaded && early.path == path && early.bytes == bytes) {
+        loaded = std::move(early.loaded);
+        loaded->renderer.sampleRate = std::max(rate, 1000);
+    } else {
+        if (early.loaded) {
+            closeRenderer(early.loaded->renderer);  // another file, or the file has changed since
+            early.loaded.reset();
+        }
+        loaded = std::make_unique<LoadedModule>();
+        if (!readS3mSong(bytes, song, error) || !openRenderer(loaded->renderer, song, rate, error)) {
+            std::fprintf(stderr, "seventy: %s: not a playable Scream Tracker 3 module: %s\n", path, error.c_str());
+            return 0;
+        }
     }
     std::lock_guard<std::mutex> guard(s.lock);
     for (size_t i = 0; i < s.modules.size(); ++i) {

@@ -55,6 +55,9 @@ int playerDetectDevice();
 int playerConfigure();
 int playerInit();
 int playerLoadModule(const char* path);
+// Starts reading and opening the module at `path` on a thread, so that a later playerLoadModule
+// of the same unchanged file finds it done; nothing is reported from there.
+void playerPreloadModule(const char* path);
 int playerPlay(int moduleHandle, bool loop);
 void playerSetPosition(int playHandle, int order);
 void playerPollStatus(int playHandle, MusicStatus& status);
