@@ -89,8 +89,8 @@ TEST(RecordFaults, ADataFaultAfterFfmpegStartedLeavesNoFfmpeg) {
 
 TEST(RecordFaults, ANeverEndingModuleIsRecordedToItsEstimatedLength) {
     std::filesystem::path dir = freshFolder("record-endless");
-    // The fake counts the picture bytes: 320x240 RGB a frame.
-    const std::string environment = fakeFfmpeg(dir, "cat /dev/fd/3 > /dev/null &\nwc -c > " + quoted(dir / "bytes") + "\nwait\n");
+    // The fake counts the sound bytes: 48000 frames of 16-bit stereo a second, 70 pictures a second.
+    const std::string environment = fakeFfmpeg(dir, "wc -c < /dev/fd/3 > " + quoted(dir / "bytes") + " &\ncat > /dev/null\nwait\n");
     // Ten orders of 64 rows of 2.5/255 s (6.27 s in all): the show never reaches order 16.
     std::filesystem::remove(dir / "dati" / "demo.s3m");
     std::vector<uint8_t> orders(10, 0);
@@ -101,7 +101,7 @@ TEST(RecordFaults, ANeverEndingModuleIsRecordedToItsEstimatedLength) {
     // The title (the whole song from order 0, as order 16 is missing), one more pass and 10 s.
     EXPECT_NE(run.out.find("the recording stops at 0:22"), std::string::npos) << run.out;
     std::vector<uint8_t> text = readFile(dir / "bytes");
-    const long frames = std::atol(std::string(text.begin(), text.end()).c_str()) / (320 * 240 * 3);
+    const long frames = std::atol(std::string(text.begin(), text.end()).c_str()) / 4 * 70 / 48000;
     EXPECT_GE(frames, 22 * 70);
     EXPECT_LE(frames, 23 * 70);
     EXPECT_NE(run.out.find(hint), std::string::npos) << "a complete recording: " << run.out;
