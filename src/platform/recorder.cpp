@@ -445,9 +445,10 @@ void setRecordingLength(double seconds, bool ends) {
     }
 }
 
-void finishRecording() {
-    Recorder& r = recorder();
-    if (!r.active) return;
+namespace {
+
+// Sends what is left, closes ffmpeg's inputs and waits (bounded) for it to finish the file.
+void endRecording(Recorder& r) {
     setVirtualTickHook(nullptr);
     r.active = false;
     bool ok = true;
@@ -457,7 +458,7 @@ void finishRecording() {
     r.video.fd = r.audio.fd = -1;
     if (r.ffmpeg > 0) {
         // ffmpeg still encodes the frames it holds (its input queue and the encoder's look-ahead,
-        // some 150, at the rate it took them) and may move the index of an .mp4 to its front.
+        // some 150, at the rate it took them).
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
         const double rate = wall > 0 && r.ticks > 0 ? static_cast<double>(r.ticks) / wall : ticksPerSecond;
         const double grace = 5 + 150 / std::max(rate, 1.0) + static_cast<double>(r.ticks) / ticksPerSecond / 20;
@@ -503,6 +504,17 @@ void finishRecording() {
     }
     r.video.pending.clear();
     r.audio.pending.clear();
+}
+
+}  // namespace
+
+void finishRecording() {
+    Recorder& r = recorder();
+    if (!r.active) return;
+    endRecording(r);
+    // A run that ended before its first picture (a data fault found after ffmpeg started) leaves
+    // no empty video behind.
+    if (r.ticks == 0) std::remove(r.path.c_str());
 }
 
 bool recordingFailed() { return recorder().failed; }
