@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page of seventy into build-web/site: SDL2 and libopenmpt from Debian's source
-# packages (built once and kept in build-web/deps), the show compiled by emscripten, the data packed.
+# packages (built once and kept in build-web/deps), the show compiled by emscripten, the data and
+# the text screen's console font packed.
 # Usage: scripts/build-web.sh [NATIVE_BUILD_DIR]  (the native build that generates dati; default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,8 +46,24 @@ fi
 # The data folder comes from the native asset generator, the same bytes as the native show reads.
 cmake --build "$native" --target data -j "$jobs"
 
+# The text screen's font: the first of the console fonts the native program looks for
+# (src/platform/text_screen.cpp, same order), uncompressed, since the browser build has no zlib.
+fonts=$out/fonts
+font=""
+for name in default8x16 Lat15-VGA16 Uni2-VGA16 Uni1-VGA16 Lat2-VGA16; do
+  if [ -f "/usr/share/consolefonts/$name.psf.gz" ]; then
+    mkdir -p "$fonts"
+    gzip -dc "/usr/share/consolefonts/$name.psf.gz" > "$fonts/$name.psf.new"
+    # Rewritten only when it changed, so that an unchanged font does not pack the data again.
+    if cmp -s "$fonts/$name.psf.new" "$fonts/$name.psf"; then rm "$fonts/$name.psf.new"; else mv "$fonts/$name.psf.new" "$fonts/$name.psf"; fi
+    font=$fonts/$name.psf
+    break
+  fi
+done
+[ -n "$font" ] || { echo "build-web: no 8x16 console font in /usr/share/consolefonts (install console-setup-linux)" >&2; exit 1; }
+
 emcmake cmake -S . -B "$out/show" -DCMAKE_BUILD_TYPE=Release -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF \
-  -DSEVENTY_WEB_PREFIX="$prefix" -DSEVENTY_WEB_DATA="$root/$native/dati"
+  -DSEVENTY_WEB_PREFIX="$prefix" -DSEVENTY_WEB_DATA="$root/$native/dati" -DSEVENTY_WEB_FONT="$font"
 cmake --build "$out/show" -j "$jobs"
 
 site=$out/site

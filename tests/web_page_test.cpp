@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -63,8 +64,11 @@ std::string timeList(const std::vector<double>& times) {
 // SHA-256 of the native headless snapshots at `times` (in that order).
 std::vector<std::string> nativeFrameHashes(const std::vector<double>& times, const std::string& mode) {
     fs::path dir = freshFolder("web-native" + mode);
+    // The page packs the first console font of the system's folder: a font chosen by
+    // SEVENTY_CONSOLE_FONT would give the native text screen other pixels.
     RunResult run = runSeventy("--headless --snapshot=" + timeList(times) + " --stop-after=" +
-                               std::to_string(times.back() + 0.1) + " --snapshot-prefix=" + quoted(dir / "s") + " " + mode);
+                                   std::to_string(times.back() + 0.1) + " --snapshot-prefix=" + quoted(dir / "s") + " " + mode,
+                               "env -u SEVENTY_CONSOLE_FONT");
     EXPECT_EQ(run.status, 0) << run.out;
     std::vector<std::string> hashes;
     for (double t : times) {
@@ -190,16 +194,18 @@ void checkFrames(const SiteServer& server, const std::vector<double>& times, con
 TEST_F(WebPage, FramesHashAsNativeSnapshots) { checkFrames(server, showMoments, "", ""); }
 
 // ?start=ORDER and ?gentle stand for --start and --gentle (the frames are the show's own: the
-// softening of --gentle is for the window only).
+// softening of --gentle is for the window only). 20.01 s: the page's end of the run, 0.1 s after
+// it, is no number of milliseconds in floating point (20.110000000000003), which the program refuses.
 TEST_F(WebPage, StartOrderFramesHashAsNativeSnapshots) {
-    checkFrames(server, {0.5, 3.0, 9.0}, "--start=8", "start=8&gentle&");
+    checkFrames(server, {0.5, 3.0, 9.0, 20.01}, "--start=8", "start=8&gentle&");
 }
 
-// The 8-bit title shows text-mode lines; its moments are left out, the rest of the show is checked.
+// The 8-bit title shows its two lines on the text screen (the console font packed with the page)
+// until 16 s: its moments are checked with the rest of the show.
 TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
-    std::vector<double> times;
-    for (double t : showMoments)
-        if (t > 16.0) times.push_back(t);
+    std::vector<double> times = {0.1, 15.3};
+    times.insert(times.end(), showMoments.begin(), showMoments.end());
+    std::sort(times.begin(), times.end());
     checkFrames(server, times, "-m", "m&");
 }
 

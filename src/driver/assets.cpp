@@ -55,7 +55,7 @@ void checkAssetSize(const std::string& dataDir, const char* storedName, size_t m
         while (size < minimumSize) {
             size_t n = 0;
             std::string problem;
-            if (!readInput(file, chunk.data(), std::min<uint64_t>(chunk.size(), minimumSize - size), n, problem))
+            if (!readInput(file, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), minimumSize - size)), n, problem))
                 fault(path, problem);
             if (n == 0) break;
             size += n;

@@ -17,6 +17,15 @@
 #include "platform/display.h"
 #include "platform/viewer_picture.h"
 
+// Where the console fonts lie and how their names end: Debian's gzip-compressed fonts, or (the
+// web build, without zlib) the uncompressed copy packed beside dati in the page's data.
+#ifndef SEVENTY_CONSOLE_FONT_FOLDER
+#define SEVENTY_CONSOLE_FONT_FOLDER "/usr/share/consolefonts"
+#endif
+#ifndef SEVENTY_CONSOLE_FONT_SUFFIX
+#define SEVENTY_CONSOLE_FONT_SUFFIX ".psf.gz"
+#endif
+
 namespace {
 
 constexpr uint8_t plainAttribute = 0x07;  // light grey on black
@@ -240,9 +249,9 @@ const TextFont& textScreenFont() {
         if (chosen && *chosen) {
             candidates.emplace_back(chosen);
         } else {
-            for (const char* name : {"default8x16.psf.gz", "Lat15-VGA16.psf.gz", "Uni2-VGA16.psf.gz", "Uni1-VGA16.psf.gz",
-                                     "Lat2-VGA16.psf.gz"})
-                candidates.push_back(std::string("/usr/share/consolefonts/") + name);
+            // scripts/build-web.sh packs the first of these found, in the same order.
+            for (const char* name : {"default8x16", "Lat15-VGA16", "Uni2-VGA16", "Uni1-VGA16", "Lat2-VGA16"})
+                candidates.push_back(std::string(SEVENTY_CONSOLE_FONT_FOLDER "/") + name + SEVENTY_CONSOLE_FONT_SUFFIX);
         }
         std::string faults;
         for (const std::string& path : candidates) {
@@ -265,7 +274,7 @@ const TextFont& textScreenFont() {
         std::fprintf(stderr,
                      "seventy: no 8x16 console font for the text screen (%s%s); showing it in plain capitals "
                      "(install the package console-setup-linux)\n",
-                     chosen ? "SEVENTY_CONSOLE_FONT" : "none in /usr/share/consolefonts", faults.c_str());
+                     chosen ? "SEVENTY_CONSOLE_FONT" : "none in " SEVENTY_CONSOLE_FONT_FOLDER, faults.c_str());
         return f;
     }();
     return font;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/arith.h"
 #include "platform/display.h"
@@ -23,7 +25,12 @@ struct WebWindow {
     int fps = 70;
     double lastRefresh = -1e9;             // machine time of the last refresh
     uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on the page
-    uint64_t graphicsFramesShown = 0;      // pictures of a graphics mode shown since opening
+    uint64_t shown = 0;                    // pictures shown since opening
+    uint64_t graphicsFramesShown = 0;      // of them, pictures of a graphics mode
+    std::string problem;                   // why the last windowOpen failed
+    bool printRates = false;               // --frame-rates: the rates said when the window closes
+    double openedAt = 0;                   // machine time when the window opened
+    uint64_t presentsAtOpen = 0;           // the show's presented frames then
     KeyHook keyHook = nullptr;
     OverlayHook overlayHook = nullptr;
 };
@@ -88,6 +95,7 @@ void render() {
     if (displayState().mode != VideoMode::text) ++w.graphicsFramesShown;
     if (w.overlayHook) w.overlayHook(w.image);
     webShowPicture(w.image);
+    ++w.shown;
 }
 
 void handleEvent(const SDL_Event& e) {
@@ -98,7 +106,7 @@ void handleEvent(const SDL_Event& e) {
         if (!e.key.repeat) webToggleFullScreen();
         return;
     }
-    if (w.keyHook && w.keyHook(e.key.keysym.sym, pressed)) return;
+    if (w.keyHook && w.keyHook(e.key.keysym.sym, pressed, e.key.repeat != 0)) return;
     const uint8_t code = pcScancode(e.key.keysym.scancode);
     if (code == 0) return;
     if (pressed) {
@@ -127,20 +135,24 @@ bool windowOpen(const PlatformOptions& options) {
     WebWindow& w = win();
     windowClose();
     w.fps = std::max(0, options.fps);
-    w.graphicsFramesShown = 0;
+    w.shown = w.graphicsFramesShown = 0;
     w.shownChanges = ~uint64_t{0};
+    w.problem.clear();
     // Every wait yields through webYield; SDL's own waits would take a browser timer's 4 ms.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "seventy: cannot start video: %s\n", SDL_GetError());
+        w.problem = std::string("no video device: SDL's video could not start (") + SDL_GetError() + ")";
         return false;
     }
     w.window = SDL_CreateWindow("seventy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
     if (!w.window) {
-        std::fprintf(stderr, "seventy: cannot open a window: %s\n", SDL_GetError());
+        w.problem = std::string("no window: SDL cannot open one on the page (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    w.printRates = options.printRates;
+    w.openedAt = machineTime();
+    w.presentsAtOpen = displayState().presentCount;
     render();
     return true;
 }
@@ -148,12 +160,23 @@ bool windowOpen(const PlatformOptions& options) {
 void windowClose() {
     WebWindow& w = win();
     if (!w.window) return;
+    if (w.printRates) {
+        const double seconds = machineTime() - w.openedAt;
+        const uint64_t made = displayState().presentCount - w.presentsAtOpen;
+        std::fprintf(stderr, "seventy: frames made %.1f per second, shown %.1f per second (%llu made, %llu shown in %.1f s, the page's canvas)\n",
+                     seconds > 0 ? static_cast<double>(made) / seconds : 0.0,
+                     seconds > 0 ? static_cast<double>(w.shown) / seconds : 0.0, static_cast<unsigned long long>(made),
+                     static_cast<unsigned long long>(w.shown), seconds);
+        w.printRates = false;
+    }
     SDL_DestroyWindow(w.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     w.window = nullptr;
 }
 
 bool windowIsOpen() { return win().window != nullptr; }
+const std::string& windowProblem() { return win().problem; }
+uint64_t windowShownCount() { return win().shown; }
 
 void windowFramePresented() {
     pumpEvents();
