@@ -71,16 +71,16 @@ void prepareShow(Show& show) {
     // The tables and noise textures depend on nothing read from the files: two threads build
     // them (each into blocks of its own) while this one reads the files.
     HelperThreads helpers;
-    try {
-        helpers.threads.emplace_back([&show] { buildTunnelTables(show); });
-        helpers.threads.emplace_back([&show] {
-            buildStellaTables(show);
-            buildRimbTexture(show);
-        });
-        show.tablesBuilt = true;
-    } catch (const std::system_error&) {
-        helpers.joinAll();  // no second thread: the scenes' preparations build them in turn
-    }
+    if (platformHasThreads()) try {
+            helpers.threads.emplace_back([&show] { buildTunnelTables(show); });
+            helpers.threads.emplace_back([&show] {
+                buildStellaTables(show);
+                buildRimbTexture(show);
+            });
+            show.tablesBuilt = true;
+        } catch (const std::system_error&) {
+            helpers.joinAll();  // no second thread: the scenes' preparations build them in turn
+        }
     loadShowObject(show, "dati\\cubi.3dr", show.cubeObject);
     loadShowObject(show, "dati\\rimb.3dr", show.rimbObject);
     loadShowObject(show, "dati\\fettu.3dr", show.fettuObject);

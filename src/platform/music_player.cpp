@@ -418,7 +418,7 @@ int playerInit() {
 
 void playerPreloadModule(const char* path) {
     EarlyLoad& e = earlyLoad();
-    if (e.worker.joinable() || e.loaded) return;  // one early load
+    if (e.worker.joinable() || e.loaded || !platformHasThreads()) return;  // one early load
     e.path = path;
     try {
         e.worker = std::thread([&e] {

@@ -104,6 +104,14 @@ void platformShutdown() {
 
 const PlatformOptions& platformOptions() { return state().options; }
 
+bool platformHasThreads() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 std::string displayProblem() {
     if (state().options.headless || windowIsOpen()) return "";
     const std::string& why = windowProblem();

@@ -44,6 +44,9 @@ const PlatformOptions& platformOptions();
 // window is open or the run is headless.
 std::string displayProblem();
 
+// Whether helper threads can run beside the show (not on a web page, which has one thread).
+bool platformHasThreads();
+
 // Seconds since the machine started: the virtual clock when headless, the wall clock otherwise.
 double machineTime();
 // The viewer's pause (window runs): machineTime stands still until it is released.
