@@ -177,6 +177,7 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
 
     const int32_t end = std::min(b.py, viewHeight);
     std::array<int32_t, N> q, dq;
+    const std::array<int32_t, N> noSteps{};
     for (; row < end; ++row) {
         if (row == m.py && !switched) {
             // The long edge still has its T-to-B x step; the lower step is the M-to-B edge's.
@@ -187,7 +188,11 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         }
         int32_t spanRight = wrapAdd(right.x, 128) >> 16;
         int32_t spanLeft = left.x >> 16;
-        if (spanRight > 0 && spanLeft < spanRight) {
+        const int32_t visibleRight = std::min(spanRight, viewWidth);
+        if (spanLeft >= 0 && visibleRight - spanLeft == 1) {
+            // One unclipped pixel is drawn from the left edge's quantities; no gradient reaches it.
+            painter.span(row * rowLength + spanLeft, 1, left.q, noSteps);
+        } else if (spanRight > 0 && spanLeft < spanRight && std::max(spanLeft, 0) < visibleRight) {
             // The unclipped width sets the gradients; it is at least 1, so the quotient is the
             // plain one.
             const int32_t width = spanRight - spanLeft;
@@ -198,13 +203,11 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
             } else {
                 for (int i = 0; i < N; ++i) dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
             }
-            spanRight = std::min(spanRight, viewWidth);
             if (spanLeft < 0) {
                 for (int i = 0; i < N; ++i) q[i] = wrapAdd(q[i], -wrapMul(dq[i], spanLeft));
                 spanLeft = 0;
             }
-            if (spanLeft < spanRight)
-                painter.span(row * rowLength + spanLeft, spanRight - spanLeft, q, dq);
+            painter.span(row * rowLength + spanLeft, visibleRight - spanLeft, q, dq);
         }
         advance(left, 1);
         advance(right, 1);
@@ -239,6 +242,14 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
     const int32_t start = invDepth != 0 ? invDepth : 1;  // never 0 for a clipped corner
     int32_t uF = divide(shiftLeft(bigU, S), start);
     int32_t vF = divide(shiftLeft(bigV, S), start);
+    if (count == 1) {
+        // A single pixel needs only the exact coordinates at its start.
+        if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
+            depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+            pixel(offset, texelIndex(uF, vF, S), intensity);
+        }
+        return;
+    }
     int32_t x = 0;
     while (x < count) {
         bigU = wrapAdd(bigU, wrapMul(stepU, 8));
