@@ -34,44 +34,9 @@ struct Corner {
     std::array<int32_t, N> q;
 };
 
-__extension__ typedef unsigned __int128 Product128;
-
-// A divisor shared by several divisions: each quotient is then a 64 x 64-bit multiplication
-// instead of a division. The quotient of magnitudes is floor(a x ceil(2^64 / d) / 2^64), exact
-// for every 32-bit a and d; the sign is applied afterwards, so the result is the quotient
-// truncated toward zero, and -2147483648 / -1 wraps to -2147483648 as `divide` does.
-struct SharedDivisor {
-    uint64_t magic;      // ceil(2^64 / magnitude); unused for a magnitude of 1
-    uint32_t magnitude;  // |d|, never 0
-    uint32_t negative;   // all ones for a negative divisor, else 0
-};
-
-// ceil(2^64 / d) for the small divisors, the row counts and span widths of most triangles.
-constexpr uint32_t smallDivisors = 1024;
-constexpr std::array<uint64_t, smallDivisors> smallMagic = [] {
-    std::array<uint64_t, smallDivisors> m{};
-    for (uint32_t d = 2; d < smallDivisors; ++d) m[d] = UINT64_MAX / d + 1;
-    return m;
-}();
-
-inline SharedDivisor sharedDivisor(int32_t d) {
-    const uint32_t negative = d < 0 ? ~0u : 0u;
-    const uint32_t magnitude = (static_cast<uint32_t>(d) ^ negative) - negative;
-    if (magnitude < smallDivisors) return {smallMagic[magnitude], magnitude, negative};
-    return {UINT64_MAX / magnitude + 1, magnitude, negative};
-}
-
-inline int32_t divideShared(int32_t n, const SharedDivisor& d) {
-    const uint32_t sign = n < 0 ? ~0u : 0u;
-    const uint32_t a = (static_cast<uint32_t>(n) ^ sign) - sign;
-    const uint32_t q = d.magnitude > 1 ? static_cast<uint32_t>((static_cast<Product128>(d.magic) * a) >> 64) : a;
-    const uint32_t resultSign = sign ^ d.negative;
-    return static_cast<int32_t>((q ^ resultSign) - resultSign);
-}
-
-// The shared divisor pays off from this many divisions by the same number; below it the
-// division instruction is as fast.
-constexpr int sharedFrom = 4;
+// Every quotient here comes from the processor's integer division: on the x86-64 processors
+// measured it is quicker than a multiplication by a shared reciprocal, even for the four or five
+// quotients of one divisor.
 
 template <int N>
 Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to) {
@@ -79,14 +44,8 @@ Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to) {
     const int32_t rowCount = wrapAdd(to.py, -from.py);
     e.x = shiftLeft(from.px, 16);
     for (int i = 0; i < N; ++i) e.q[i] = from.q[i];
-    if constexpr (N + 1 >= sharedFrom) {
-        const SharedDivisor rows = sharedDivisor(rowCount);
-        e.dx = divideShared(shiftLeft(wrapAdd(to.px, -from.px), 16), rows);
-        for (int i = 0; i < N; ++i) e.dq[i] = divideShared(wrapAdd(to.q[i], -from.q[i]), rows);
-    } else {
-        e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
-        for (int i = 0; i < N; ++i) e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rowCount);
-    }
+    e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
+    for (int i = 0; i < N; ++i) e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rowCount);
     return e;
 }
 
@@ -197,12 +156,7 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
             // plain one.
             const int32_t width = spanRight - spanLeft;
             for (int i = 0; i < N; ++i) q[i] = left.q[i];
-            if constexpr (N >= sharedFrom) {
-                const SharedDivisor shared = sharedDivisor(width);
-                for (int i = 0; i < N; ++i) dq[i] = divideShared(wrapAdd(right.q[i], -left.q[i]), shared);
-            } else {
-                for (int i = 0; i < N; ++i) dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
-            }
+            for (int i = 0; i < N; ++i) dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
             if (spanLeft < 0) {
                 for (int i = 0; i < N; ++i) q[i] = wrapAdd(q[i], -wrapMul(dq[i], spanLeft));
                 spanLeft = 0;
