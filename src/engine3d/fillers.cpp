@@ -38,12 +38,15 @@ struct Corner {
 // measured it is quicker than a multiplication by a shared reciprocal, even for the four or five
 // quotients of one divisor.
 
+// An edge from `from` toward `to`. Its steps carry it from a row to the next, so they matter only
+// when a row below `from` is drawn (up to `lastRow`); else they stay 0 and no division is spent.
 template <int N>
-Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to) {
+Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to, int32_t lastRow) {
     Edge<N> e;
     const int32_t rowCount = wrapAdd(to.py, -from.py);
     e.x = shiftLeft(from.px, 16);
     for (int i = 0; i < N; ++i) e.q[i] = from.q[i];
+    if (lastRow <= from.py) return e;
     e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
     for (int i = 0; i < N; ++i) e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rowCount);
     return e;
@@ -89,32 +92,34 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
 
     const int32_t side = wrapAdd(wrapMul(wrapAdd(b.py, -m.py), wrapAdd(m.px, -t.px)),
                                  -wrapMul(wrapAdd(b.px, -m.px), wrapAdd(m.py, -t.py)));
+    const int32_t end = std::min(b.py, viewHeight);
+    const int32_t lastRow = end - 1;
     Edge<N> left, right;
     Edge<N>* shortSide = nullptr;
     bool switched = true;
     if (m.py > t.py) {
         if (side < 0) {
-            left = makeEdge(t, m);
-            right = makeEdge(t, b);
+            left = makeEdge(t, m, lastRow);
+            right = makeEdge(t, b, lastRow);
             shortSide = &left;
         } else {
-            left = makeEdge(t, b);
-            right = makeEdge(t, m);
+            left = makeEdge(t, b, lastRow);
+            right = makeEdge(t, m, lastRow);
             shortSide = &right;
         }
         switched = false;
     } else if (t.px < m.px) {  // flat top
-        left = makeEdge(t, b);
-        right = makeEdge(m, b);
+        left = makeEdge(t, b, lastRow);
+        right = makeEdge(m, b, lastRow);
     } else {
-        left = makeEdge(m, b);
-        right = makeEdge(t, b);
+        left = makeEdge(m, b, lastRow);
+        right = makeEdge(t, b, lastRow);
     }
 
     // Switches the short side's steps from T-to-M to M-to-B; its accumulators carry on. Returns
     // the M-to-B x step.
     auto switchShortSide = [&](bool xToo) {
-        const Edge<N> lower = makeEdge(m, b);
+        const Edge<N> lower = makeEdge(m, b, lastRow);
         if (xToo) shortSide->dx = lower.dx;
         shortSide->dq = lower.dq;
         switched = true;
@@ -134,7 +139,6 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         row = 0;
     }
 
-    const int32_t end = std::min(b.py, viewHeight);
     std::array<int32_t, N> q, dq;
     const std::array<int32_t, N> noSteps{};
     for (; row < end; ++row) {
