@@ -198,16 +198,17 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         intensityStep = dq[3];
     }
     const int32_t start = invDepth != 0 ? invDepth : 1;  // never 0 for a clipped corner
-    int32_t uF = divide(shiftLeft(bigU, S), start);
-    int32_t vF = divide(shiftLeft(bigV, S), start);
     if (count == 1) {
-        // A single pixel needs only the exact coordinates at its start.
+        // A single pixel needs only the exact coordinates at its start, and only when it is seen.
         if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
             depthBuffer[offset] = static_cast<uint32_t>(invDepth);
-            pixel(offset, texelIndex(uF, vF, S), intensity);
+            pixel(offset, texelIndex(divide(shiftLeft(bigU, S), start), divide(shiftLeft(bigV, S), start), S),
+                  intensity);
         }
         return;
     }
+    int32_t uF = divide(shiftLeft(bigU, S), start);
+    int32_t vF = divide(shiftLeft(bigV, S), start);
     int32_t x = 0;
     while (x < count) {
         bigU = wrapAdd(bigU, wrapMul(stepU, 8));
