@@ -113,3 +113,19 @@ TEST(MapperBlocks, StepsAreFloorShiftsOfTheDifferences) {
     EXPECT_EQ(l.pixel(12, 10), 64);
     EXPECT_EQ(l.pixel(19, 10), 8);
 }
+
+TEST(MapperBlocks, ReadsATextureChangedInPlaceBetweenCalls) {
+    // The same buffer mapped twice: the second frame follows the changed texels, not the first
+    // call's, and changing them back restores the first picture.
+    MapperRun m;
+    m.texel(10, 20) = 100;
+    m.fillGrid([](int, int) { return GridPoint{10 << 16, 20 << 16, 8192}; });
+    m.run();
+    expectUniform(m, 100);
+    m.texel(10, 20) = 37;
+    m.run();
+    expectUniform(m, 37);
+    m.texel(10, 20) = 100;
+    m.run();
+    expectUniform(m, 100);
+}

@@ -34,59 +34,21 @@ struct Corner {
     std::array<int32_t, N> q;
 };
 
-__extension__ typedef unsigned __int128 Product128;
+// Every quotient here comes from the processor's integer division: on the x86-64 processors
+// measured it is quicker than a multiplication by a shared reciprocal, even for the four or five
+// quotients of one divisor.
 
-// A divisor shared by several divisions: each quotient is then a 64 x 64-bit multiplication
-// instead of a division. The quotient of magnitudes is floor(a x ceil(2^64 / d) / 2^64), exact
-// for every 32-bit a and d; the sign is applied afterwards, so the result is the quotient
-// truncated toward zero, and -2147483648 / -1 wraps to -2147483648 as `divide` does.
-struct SharedDivisor {
-    uint64_t magic;      // ceil(2^64 / magnitude); unused for a magnitude of 1
-    uint32_t magnitude;  // |d|, never 0
-    uint32_t negative;   // all ones for a negative divisor, else 0
-};
-
-// ceil(2^64 / d) for the small divisors, the row counts and span widths of most triangles.
-constexpr uint32_t smallDivisors = 1024;
-constexpr std::array<uint64_t, smallDivisors> smallMagic = [] {
-    std::array<uint64_t, smallDivisors> m{};
-    for (uint32_t d = 2; d < smallDivisors; ++d) m[d] = UINT64_MAX / d + 1;
-    return m;
-}();
-
-inline SharedDivisor sharedDivisor(int32_t d) {
-    const uint32_t negative = d < 0 ? ~0u : 0u;
-    const uint32_t magnitude = (static_cast<uint32_t>(d) ^ negative) - negative;
-    if (magnitude < smallDivisors) return {smallMagic[magnitude], magnitude, negative};
-    return {UINT64_MAX / magnitude + 1, magnitude, negative};
-}
-
-inline int32_t divideShared(int32_t n, const SharedDivisor& d) {
-    const uint32_t sign = n < 0 ? ~0u : 0u;
-    const uint32_t a = (static_cast<uint32_t>(n) ^ sign) - sign;
-    const uint32_t q = d.magnitude > 1 ? static_cast<uint32_t>((static_cast<Product128>(d.magic) * a) >> 64) : a;
-    const uint32_t resultSign = sign ^ d.negative;
-    return static_cast<int32_t>((q ^ resultSign) - resultSign);
-}
-
-// The shared divisor pays off from this many divisions by the same number; below it the
-// division instruction is as fast.
-constexpr int sharedFrom = 4;
-
+// An edge from `from` toward `to`. Its steps carry it from a row to the next, so they matter only
+// when a row below `from` is drawn (up to `lastRow`); else they stay 0 and no division is spent.
 template <int N>
-Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to) {
+Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to, int32_t lastRow) {
     Edge<N> e;
     const int32_t rowCount = wrapAdd(to.py, -from.py);
     e.x = shiftLeft(from.px, 16);
     for (int i = 0; i < N; ++i) e.q[i] = from.q[i];
-    if constexpr (N + 1 >= sharedFrom) {
-        const SharedDivisor rows = sharedDivisor(rowCount);
-        e.dx = divideShared(shiftLeft(wrapAdd(to.px, -from.px), 16), rows);
-        for (int i = 0; i < N; ++i) e.dq[i] = divideShared(wrapAdd(to.q[i], -from.q[i]), rows);
-    } else {
-        e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
-        for (int i = 0; i < N; ++i) e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rowCount);
-    }
+    if (lastRow <= from.py) return e;
+    e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
+    for (int i = 0; i < N; ++i) e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rowCount);
     return e;
 }
 
@@ -130,32 +92,34 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
 
     const int32_t side = wrapAdd(wrapMul(wrapAdd(b.py, -m.py), wrapAdd(m.px, -t.px)),
                                  -wrapMul(wrapAdd(b.px, -m.px), wrapAdd(m.py, -t.py)));
+    const int32_t end = std::min(b.py, viewHeight);
+    const int32_t lastRow = end - 1;
     Edge<N> left, right;
     Edge<N>* shortSide = nullptr;
     bool switched = true;
     if (m.py > t.py) {
         if (side < 0) {
-            left = makeEdge(t, m);
-            right = makeEdge(t, b);
+            left = makeEdge(t, m, lastRow);
+            right = makeEdge(t, b, lastRow);
             shortSide = &left;
         } else {
-            left = makeEdge(t, b);
-            right = makeEdge(t, m);
+            left = makeEdge(t, b, lastRow);
+            right = makeEdge(t, m, lastRow);
             shortSide = &right;
         }
         switched = false;
     } else if (t.px < m.px) {  // flat top
-        left = makeEdge(t, b);
-        right = makeEdge(m, b);
+        left = makeEdge(t, b, lastRow);
+        right = makeEdge(m, b, lastRow);
     } else {
-        left = makeEdge(m, b);
-        right = makeEdge(t, b);
+        left = makeEdge(m, b, lastRow);
+        right = makeEdge(t, b, lastRow);
     }
 
     // Switches the short side's steps from T-to-M to M-to-B; its accumulators carry on. Returns
     // the M-to-B x step.
     auto switchShortSide = [&](bool xToo) {
-        const Edge<N> lower = makeEdge(m, b);
+        const Edge<N> lower = makeEdge(m, b, lastRow);
         if (xToo) shortSide->dx = lower.dx;
         shortSide->dq = lower.dq;
         switched = true;
@@ -175,8 +139,8 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         row = 0;
     }
 
-    const int32_t end = std::min(b.py, viewHeight);
     std::array<int32_t, N> q, dq;
+    const std::array<int32_t, N> noSteps{};
     for (; row < end; ++row) {
         if (row == m.py && !switched) {
             // The long edge still has its T-to-B x step; the lower step is the M-to-B edge's.
@@ -187,24 +151,21 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         }
         int32_t spanRight = wrapAdd(right.x, 128) >> 16;
         int32_t spanLeft = left.x >> 16;
-        if (spanRight > 0 && spanLeft < spanRight) {
+        const int32_t visibleRight = std::min(spanRight, viewWidth);
+        if (spanLeft >= 0 && visibleRight - spanLeft == 1) {
+            // One unclipped pixel is drawn from the left edge's quantities; no gradient reaches it.
+            painter.span(row * rowLength + spanLeft, 1, left.q, noSteps);
+        } else if (spanRight > 0 && spanLeft < spanRight && std::max(spanLeft, 0) < visibleRight) {
             // The unclipped width sets the gradients; it is at least 1, so the quotient is the
             // plain one.
             const int32_t width = spanRight - spanLeft;
             for (int i = 0; i < N; ++i) q[i] = left.q[i];
-            if constexpr (N >= sharedFrom) {
-                const SharedDivisor shared = sharedDivisor(width);
-                for (int i = 0; i < N; ++i) dq[i] = divideShared(wrapAdd(right.q[i], -left.q[i]), shared);
-            } else {
-                for (int i = 0; i < N; ++i) dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
-            }
-            spanRight = std::min(spanRight, viewWidth);
+            for (int i = 0; i < N; ++i) dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
             if (spanLeft < 0) {
                 for (int i = 0; i < N; ++i) q[i] = wrapAdd(q[i], -wrapMul(dq[i], spanLeft));
                 spanLeft = 0;
             }
-            if (spanLeft < spanRight)
-                painter.span(row * rowLength + spanLeft, spanRight - spanLeft, q, dq);
+            painter.span(row * rowLength + spanLeft, visibleRight - spanLeft, q, dq);
         }
         advance(left, 1);
         advance(right, 1);
@@ -237,6 +198,15 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         intensityStep = dq[3];
     }
     const int32_t start = invDepth != 0 ? invDepth : 1;  // never 0 for a clipped corner
+    if (count == 1) {
+        // A single pixel needs only the exact coordinates at its start, and only when it is seen.
+        if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
+            depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+            pixel(offset, texelIndex(divide(shiftLeft(bigU, S), start), divide(shiftLeft(bigV, S), start), S),
+                  intensity);
+        }
+        return;
+    }
     int32_t uF = divide(shiftLeft(bigU, S), start);
     int32_t vF = divide(shiftLeft(bigV, S), start);
     int32_t x = 0;

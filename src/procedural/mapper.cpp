@@ -55,10 +55,17 @@ inline void eightSteps(int32_t start, int32_t step, __m128i& first, __m128i& sec
 
 // The four texels that filter together at each texel position (row r, column c): (c, r), (c + 1, r),
 // (c, r + 1), (c + 1, r + 1) in the bytes from the lowest, columns and rows wrapping at 256. Made
-// anew by every mapBlocks call (the texture may have changed); one caller at a time.
+// again by a mapBlocks call whose texture differs from the copy they were made from; one caller
+// at a time.
 alignas(16) uint32_t quads[65536];
+alignas(16) uint8_t quadsTexture[65536];
+bool quadsMade = false;
 
 void makeQuads(const uint8_t* texture) {
+    // Comparing the texture costs a quarter of writing the quads.
+    if (quadsMade && std::memcmp(quadsTexture, texture, sizeof quadsTexture) == 0) return;
+    std::memcpy(quadsTexture, texture, sizeof quadsTexture);
+    quadsMade = true;
     alignas(16) uint8_t shifted[256];
     alignas(16) uint16_t pairs[2][256];  // each texel with its right neighbour, two rows
     auto makePairs = [&](int r, uint16_t* out) {
