@@ -1,12 +1,17 @@
 // libFuzzer target: a module the show's reader accepts is handed to libopenmpt and rendered in
-// chunks through the player's renderer, with position sets, a restart and status look-ups; no
-// audio device is opened.
+// chunks through the player's renderer, with position sets, a restart and status look-ups, and
+// the same file is loaded and played by the headless player as the show does; no audio device.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/music_player.h"
 #include "platform/music_s3m.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -33,13 +38,67 @@ void render(ModuleRenderer& renderer, std::vector<int16_t>& audio, int32_t frame
     checkStatus(statusAtFrame(renderer, -1));
 }
 
+// The input as a file in memory, named by its /proc path as the show names dati/demo.s3m.
+struct MemoryFile {
+    int fd = memfd_create("seventy-fuzz-module", 0);
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    void fill(const uint8_t* data, size_t size) {
+        if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) __builtin_trap();
+        for (size_t done = 0; done < size;) {
+            ssize_t n = write(fd, data + done, size - done);
+            if (n <= 0) __builtin_trap();
+            done += static_cast<size_t>(n);
+        }
+    }
+};
+
+// Loads the file through the player as the show's start-up does (its refusal message is not
+// shown), plays a few headless ticks with a position set between them, and frees it.
+int loadAndPlay(const MemoryFile& file, int32_t jumpTo) {
+    static const bool started = [] {
+        PlatformOptions options;
+        options.headless = true;
+        platformStartup(options);
+        return playerStartup() == 1 && playerDetectDevice() == 1 && playerInit() == 1;
+    }();
+    check(started);
+    int savedError = dup(2);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 2);
+    int handle = playerLoadModule(file.path.c_str());
+    dup2(savedError, 2);
+    close(savedError);
+    close(devNull);
+    if (handle == 0) return 0;
+    int play = playerPlay(handle, true);
+    check(play > 0);
+    MusicStatus status{0, 0, 0, -1, 0};
+    for (int tick = 0; tick < 4; ++tick) {
+        if (tick == 2) playerSetPosition(play, jumpTo);
+        playerPollStatus(play, status);
+        checkStatus(status);
+        check(playerLastRenderedAudio().size() == 2 * 685 || playerLastRenderedAudio().size() == 2 * 686);
+    }
+    playerStop(play);
+    playerFreeModule(handle);
+    return handle;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static MemoryFile file;
+    file.fill(data, size);
     const std::vector<uint8_t> bytes(data, data + size);
     S3mSong song;
     std::string error;
-    if (!readS3mSong(bytes, song, error)) return 0;
+    bool read = readS3mSong(bytes, song, error);
+    ModuleRenderer probe;
+    bool playable = read && openRenderer(probe, song, 48000, error);
+    closeRenderer(probe);
+    // The player takes exactly the modules that the reader and libopenmpt both take.
+    check((loadAndPlay(file, size >= 2 ? data[size - 2] : 0) != 0) == playable);
+    if (!read) return 0;
     // The mixing rate and the position to jump to come from the file's own bytes.
     const std::vector<int32_t>& rates = mixingRates();
     int32_t rate = rates[size % rates.size()];

@@ -116,6 +116,15 @@ for t in "${targets[@]}"; do
       "$work/corpus/$t" "$work/seeds/$t") >"$log" 2>&1; then
     grep -E '^#[0-9]+.*(DONE|pulse)' "$log" | tail -1 || true
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" || true
+    # The corpus keeps only what adds coverage, so it does not grow with every run.
+    rm -rf "$work/corpus/$t.merged"
+    mkdir "$work/corpus/$t.merged"
+    if (cd "$work" && "./tests/fuzz/${t}_fuzz" -merge=1 -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
+        "$work/corpus/$t.merged" "$work/corpus/$t") >"$work/logs/$t.merge.log" 2>&1; then
+      rm -rf "$work/corpus/$t"
+      mv "$work/corpus/$t.merged" "$work/corpus/$t"
+    fi
+    echo "fuzz $t: corpus $(ls "$work/corpus/$t" | wc -l) inputs"
   else
     echo "fuzz $t: FINDING (log $log):" >&2
     grep -E 'runtime error|ERROR: |SUMMARY: ' "$log" | head -5 >&2 || true

@@ -1,4 +1,5 @@
 // libFuzzer target: any bytes as a Scream Tracker 3 module for the show's reader and row follower.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,37 @@ void followWholeSong(const S3mSong& song) {
     check(tracker.status.songLoopCount == loops);
 }
 
+// Follows rows in an order the file's last bytes choose (order, row pairs, as a player that jumps
+// and loops reports them) and checks each step against the follower's rule.
+void followChosenRows(const S3mSong& song, const uint8_t* data, size_t size) {
+    SongTracker tracker;
+    startTracking(tracker);
+    size_t count = std::min<size_t>(size / 2, 64);
+    for (const uint8_t* at = data + size - 2 * count; at < data + size; at += 2) {
+        int32_t order = at[0] % (static_cast<int32_t>(song.orders.size()) + 1);
+        int32_t pattern = order < static_cast<int32_t>(song.orders.size()) ? song.orders[static_cast<size_t>(order)] : 0;
+        int32_t row = at[1] % s3mRowsPerPattern;
+        SongTracker before = tracker;
+        followRow(tracker, song, order, pattern, row);
+        if (order == before.lastOrder && row == before.lastRow) {
+            check(tracker.status.songLoopCount == before.status.songLoopCount &&
+                  tracker.status.pattern == before.status.pattern);
+            continue;
+        }
+        bool wraps = false;
+        if (before.lastOrder >= 0) {
+            const S3mRowInfo* last = s3mRowInfo(song, before.lastPattern, before.lastRow);
+            wraps = order < before.lastOrder ||
+                    (order == before.lastOrder && row < before.lastRow && (last == nullptr || !last->loop));
+        }
+        check(tracker.status.songLoopCount == before.status.songLoopCount + (wraps ? 1 : 0));
+        check(tracker.status.position == order && tracker.status.pattern == pattern && tracker.status.row == row);
+        const S3mRowInfo* info = s3mRowInfo(song, pattern, row);
+        int32_t sync = info != nullptr && info->sync >= 0 ? info->sync : before.status.syncInfo;
+        check(tracker.status.syncInfo == sync);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(playable == -1 || (playable >= order && song.orders[static_cast<size_t>(playable)] < s3mMarker));
     }
     followWholeSong(song);
+    followChosenRows(song, data, size);
     return 0;
 }
