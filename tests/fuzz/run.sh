@@ -8,8 +8,9 @@
 #   rendering through the player's renderer), assets (asset reading and palette conversion),
 #   options (the command line); all of them by default.
 # Environment: SEVENTY_FUZZ_DIR, the work folder (default build-fuzz in the source tree), holding
-#   the build, seeds/TARGET (refreshed every run), corpus/TARGET (kept), findings/TARGET (crashing
-#   inputs) and logs/TARGET.log; SEVENTY_FUZZ_JOBS, build jobs (default 6).
+#   the build, seeds/TARGET (refreshed every run), corpus/TARGET (the seeds and what the fuzzer
+#   found, kept between runs and merged down to what adds coverage after each), findings/TARGET
+#   (crashing inputs) and logs/TARGET.log; SEVENTY_FUZZ_JOBS, build jobs (default 6).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -104,6 +105,9 @@ failed=()
 for t in "${targets[@]}"; do
   seeds_of "$t"
   mkdir -p "$work/corpus/$t" "$work/findings/$t" "$work/logs"
+  # The whole seeds belong to the corpus under their own names (a newer data file replaces its
+  # older version); what the fuzzer adds is named by its hash.
+  cp "$work/seeds/$t"/* "$work/corpus/$t/"
   # Longer inputs than -max_len would be cut when the corpus is read: room for the largest seed.
   max_len=$(largest_in "$work/seeds/$t")
   [ "$max_len" -lt 4096 ] && max_len=4096
@@ -113,7 +117,7 @@ for t in "${targets[@]}"; do
   echo "fuzz $t: $seconds s, seeds $(ls "$work/seeds/$t" | wc -l), corpus $(ls "$work/corpus/$t" | wc -l), max_len $max_len"
   if (cd "$work" && "./tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/$t/" "${dict[@]}" \
-      "$work/corpus/$t" "$work/seeds/$t") >"$log" 2>&1; then
+      "$work/corpus/$t") >"$log" 2>&1; then
     grep -E '^#[0-9]+.*(DONE|pulse)' "$log" | tail -1 || true
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" || true
     # The corpus keeps only what adds coverage, so it does not grow with every run.
@@ -123,6 +127,7 @@ for t in "${targets[@]}"; do
         "$work/corpus/$t.merged" "$work/corpus/$t") >"$work/logs/$t.merge.log" 2>&1; then
       rm -rf "$work/corpus/$t"
       mv "$work/corpus/$t.merged" "$work/corpus/$t"
+      cp "$work/seeds/$t"/* "$work/corpus/$t/"
     fi
     echo "fuzz $t: corpus $(ls "$work/corpus/$t" | wc -l) inputs"
   else
