@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: run test build deps test-deps clean bench sanitize
+.PHONY: run test build deps test-deps clean bench sanitize install deb
 
 deps:
 	./scripts/install-deps.sh
@@ -17,9 +18,28 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only the program and its data: the tests and benchmarks are built by `make test` and `make bench`.
 run: deps
-	$(MAKE) build
+	$(MAKE) $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target seventy data
 	cd $(BUILD) && ./seventy $(ARGS)
+
+# The program, its data, manual page and desktop files below PREFIX (DESTDIR is honoured).
+install: deps
+	$(MAKE) $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target seventy data desktop-files
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package seventy_<version>_<arch>.deb in $(BUILD)-deb, built with Debian's hardening flags.
+deb: test-deps
+	cmake -S . -B $(BUILD)-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now"
+	cmake --build $(BUILD)-deb -j $(JOBS)
+	rm -f $(BUILD)-deb/seventy_*.deb
+	cd $(BUILD)-deb && cpack -G DEB
+	@ls $(BUILD)-deb/seventy_*.deb
 
 test: test-deps
 	$(MAKE) build
@@ -27,10 +47,20 @@ test: test-deps
 
 bench: deps
 	$(MAKE) build
-	$(BUILD)/bench/seventy_bench
+	$(BUILD)/bench/seventy_bench --benchmark_filter='^frame/' --benchmark_counters_tabular=true
+	$(BUILD)/bench/seventy_bench --benchmark_filter='-^frame/'
 
 clean:
 	rm -rf $(BUILD)
+
+# The web page in build-web/site (emscripten; SDL2 and libopenmpt from Debian's sources, kept in
+# build-web/deps); `make test` then checks it in headless Chromium.
+WEB_JOBS ?= 6
+.PHONY: web
+web:
+	./scripts/install-deps.sh --web
+	$(MAKE) $(BUILD)/CMakeCache.txt
+	JOBS=$(WEB_JOBS) ./scripts/build-web.sh $(BUILD)
 
 # The whole show headless under AddressSanitizer and UndefinedBehaviorSanitizer, normal and 8-bit.
 sanitize: test-deps

@@ -24,8 +24,7 @@ protected:
         headless.headless = true;
         platformStartup(headless);
         installVbeBios(standardVbeBios());
-        pressKey(0x1C);
-        releaseKey(0x1C);
+        resetKeyboard();
     }
     void TearDown() override {
         setPresentHook(nullptr);
@@ -157,7 +156,7 @@ TEST_F(DisplayMachine, MonitorShowsEachModeAsItsHardwareWould) {
     EXPECT_EQ(image.rgb[3 * 307198], 0);
 }
 
-TEST_F(DisplayMachine, EscapeIsTheLastScancodeAtThePort) {
+TEST_F(DisplayMachine, EveryScancodeStaysAtThePortUntilItIsRead) {
     EXPECT_FALSE(escapePressed());
     pressKey(0x01);
     EXPECT_TRUE(escapePressed());
@@ -165,10 +164,28 @@ TEST_F(DisplayMachine, EscapeIsTheLastScancodeAtThePort) {
     releaseKey(0x01);
     EXPECT_EQ(readPort(0x60), 0x81);
     EXPECT_FALSE(escapePressed());
-    // Escape held, then another key pressed: the port holds the other key's scancode.
+    // A tap inside one frame (press and release before the show reads the port) is seen as
+    // its press, then its release.
+    pressKey(0x01);
+    releaseKey(0x01);
+    EXPECT_TRUE(escapePressed()) << "a short tap of Escape was lost";
+    EXPECT_FALSE(escapePressed());
+    EXPECT_EQ(readPort(0x60), 0x81);
+    // Escape, then Space and their releases, all before a read: each comes in its order.
     pressKey(0x01);
     pressKey(0x39);
-    EXPECT_FALSE(escapePressed());
+    releaseKey(0x01);
+    releaseKey(0x39);
+    EXPECT_EQ(readPort(0x60), 0x01);
+    EXPECT_EQ(readPort(0x60), 0x39);
+    EXPECT_EQ(readPort(0x60), 0x81);
+    EXPECT_EQ(readPort(0x60), 0xB9);
+    EXPECT_EQ(readPort(0x60), 0xB9) << "the last one stays";
+    // A key held down repeats its press: the repeats add nothing that must wait.
+    for (int i = 0; i < 100; ++i) pressKey(0x1E);
+    EXPECT_EQ(readPort(0x60), 0x1E);
+    releaseKey(0x1E);
+    EXPECT_EQ(readPort(0x60), 0x9E);
 }
 
 TEST_F(DisplayMachine, VirtualClockTicksSeventyTimesASecond) {
@@ -193,7 +210,7 @@ TEST_F(DisplayMachine, VirtualClockTicksSeventyTimesASecond) {
 TEST_F(DisplayMachine, StopAfterPressesEscapeWhenTheClockPassesIt) {
     PlatformOptions options;
     options.headless = true;
-    options.stopAfter = 0.5;
+    options.stopAfterMs = 500;
     platformStartup(options);
     for (int i = 0; i < 34; ++i) advanceVirtualClock();  // 34 / 70 s < 0.5 s
     EXPECT_FALSE(escapePressed());
@@ -238,7 +255,7 @@ TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {
     fs::create_directories(dir);
     PlatformOptions options;
     options.headless = true;
-    options.snapshotTimes = {0.1, 0.2};
+    options.snapshotMs = {100, 200};
     options.snapshotPrefix = (dir / "shot").string();
     platformStartup(options);
     setMode13h();
@@ -265,7 +282,9 @@ TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {
     EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 320);
     EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 200);
 
-    EXPECT_EQ(snapshotFileName("out/snap", 12.5), "out/snap-012.50.png");
+    EXPECT_EQ(snapshotFileName("out/snap", 12500), "out/snap-012.50.png");
+    EXPECT_EQ(snapshotFileName("out/snap", 12505), "out/snap-012.505.png") << "a third decimal where needed";
+    EXPECT_EQ(snapshotFileName("out/snap", 1234567), "out/snap-1234.567.png");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(writeScreenPng((dir / "missing" / "x.png").string()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing/x.png"), std::string::npos);

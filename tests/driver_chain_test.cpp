@@ -31,10 +31,10 @@ void recordPresent() {
 }
 
 // Prepares a show on the generated data and runs the chain as the start-up does.
-bool runChain(const std::vector<int32_t>& orders, int32_t wrapIndex, bool eightBitOnly, double stopAfter = -1) {
+bool runChain(const std::vector<int32_t>& orders, int32_t wrapIndex, bool eightBitOnly, int64_t stopAfterMs = -1) {
     PlatformOptions options;
     options.headless = true;
-    options.stopAfter = stopAfter;
+    options.stopAfterMs = stopAfterMs;
     installVbeBios(standardVbeBios());
     platformStartup(options);
     displayState().keyboardPort = 0;
@@ -144,10 +144,10 @@ TEST(DriverChain, SkippedPositionStillRunsItsHandOver) {
 
 TEST(DriverChain, EscapeEndsTheChain) {
     // In the title (which presents nothing), and in the middle of the floor scene.
-    EXPECT_TRUE(runChain(fullSong(), 2, false, 0.5));
+    EXPECT_TRUE(runChain(fullSong(), 2, false, 500));
     EXPECT_TRUE(presented.empty());
-    double planesTime = (2 * 64 + 3 * 64 + 10) * 0.02;
-    EXPECT_TRUE(runChain(fullSong(), 2, false, planesTime));
+    const int64_t planesMs = (2 * 64 + 3 * 64 + 10) * 20;
+    EXPECT_TRUE(runChain(fullSong(), 2, false, planesMs));
     ASSERT_FALSE(presented.empty());
     EXPECT_EQ(presented.back().position, 3);
 }
@@ -155,7 +155,7 @@ TEST(DriverChain, EscapeEndsTheChain) {
 TEST(DriverChain, TitleWaitsForTheWrap) {
     // A song that never wraps keeps the title until Escape.
     std::vector<int32_t> orders = {16, 17, 16, 17};
-    EXPECT_TRUE(runChain(orders, -1, false, 4.0));
+    EXPECT_TRUE(runChain(orders, -1, false, 4000));
     EXPECT_TRUE(presented.empty());
     EXPECT_EQ(displayState().mode, VideoMode::vbe);
     EXPECT_EQ(displayState().width, 640);

@@ -44,11 +44,25 @@ TEST(DriverShow, EscapeDuringTheTitleStillShutsDown) {
     EXPECT_EQ(run.out, hint);
 }
 
-TEST(DriverShow, NoDisplayGivesTheVesaMessage) {
+TEST(DriverShow, NoDisplayGivesTheVesaMessageAndFails) {
     // Without a window system SDL falls back to its offscreen driver: no display can be shown.
-    ProgramRun run = runSeventy(data, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
-    EXPECT_EQ(run.status, 0);
+    // The original's two lines on standard output, one line naming the driver on standard
+    // error, and a failure status: the show did not run.
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy";
+    ProgramRun run = runSeventy(data, noDisplay);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "\nVesa driver not found!\nUnivbe may help.\n");
+    ProgramRun both = runCommand(noDisplay + " '" SEVENTY_BINARY "' " + data + " 2>&1 >/dev/null");
+    EXPECT_NE(both.out.find("\"offscreen\" video driver"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("--headless"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("--record"), std::string::npos) << both.out;
+    size_t ours = 0;  // SDL may add a line of its own (XDG_RUNTIME_DIR)
+    for (size_t at = both.out.find("seventy:"); at != std::string::npos; at = both.out.find("seventy:", at + 1)) ++ours;
+    EXPECT_EQ(ours, 1u) << both.out;
+    // 8-bit mode needs no VESA check, but would run unseen: it fails the same way.
+    ProgramRun eightBit = runSeventy(data + " -m", noDisplay, true);
+    EXPECT_EQ(eightBit.status, 1);
+    EXPECT_NE(eightBit.out.find("\"offscreen\" video driver"), std::string::npos) << eightBit.out;
 }
 
 TEST(DriverShow, MissingOrShortAssetIsNamed) {

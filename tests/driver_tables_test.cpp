@@ -94,9 +94,9 @@ TEST(DriverOptions, PortOptionsAreTakenOutFirst) {
     EXPECT_TRUE(line.error.empty()) << line.error;
     EXPECT_TRUE(line.platform.headless);
     EXPECT_EQ(line.platform.dataDir, "/tmp/x");
-    ASSERT_EQ(line.platform.snapshotTimes.size(), 2u);
-    EXPECT_DOUBLE_EQ(line.platform.snapshotTimes[1], 2.0);
-    EXPECT_DOUBLE_EQ(line.platform.stopAfter, 3.0);
+    ASSERT_EQ(line.platform.snapshotMs.size(), 2u);
+    EXPECT_EQ(line.platform.snapshotMs[1], 2000);
+    EXPECT_EQ(line.platform.stopAfterMs, 3000);
     ASSERT_EQ(line.showArguments.size(), 2u);
     ShowOptions o = readShowOptions(line.showArguments);
     EXPECT_TRUE(o.eightBitOnly);

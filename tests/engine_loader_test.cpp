@@ -238,7 +238,7 @@ TEST(EngineLoader, ShowObjectsLoad) {
         if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not generated";
         const std::string stored = std::string("dati\\") + name;
         Object3D o;
-        ASSERT_NO_THROW(loadObject3D(path.string(), readWholeAsset(SEVENTY_DATA_DIR, stored.c_str()), o, 512)) << name;
+        ASSERT_NO_THROW(loadObject3D(path.string(), readWholeAsset(SEVENTY_DATA_DIR, stored.c_str(), object3DLargestFileBytes, "an object file"), o, 512)) << name;
         EXPECT_GE(o.viewpointCount, 1) << name;
         int32_t largest = 0;
         for (const SubObject& m : o.meshes)

@@ -23,12 +23,13 @@ struct Outcome {
     bool silent = false;
     std::string device;
     int32_t rate = 0;
+    std::string screen;  // what the screen wrote to the terminal
 };
 
 const std::vector<std::string> devices{"Card A", "Card B"};
 
-// Reads what the screen writes until `seconds` pass.
-void drain(int fd, double seconds) {
+// Reads what the screen writes until `seconds` pass (kept in `seen` when given).
+void drain(int fd, double seconds, std::string* seen = nullptr) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     char buffer[4096];
     while (std::chrono::steady_clock::now() < end) {
@@ -36,15 +37,21 @@ void drain(int fd, double seconds) {
         FD_ZERO(&set);
         FD_SET(fd, &set);
         timeval wait{0, 20000};
-        if (select(fd + 1, &set, nullptr, nullptr, &wait) > 0 && read(fd, buffer, sizeof buffer) <= 0) return;
+        if (select(fd + 1, &set, nullptr, nullptr, &wait) <= 0) continue;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        if (seen) seen->append(buffer, static_cast<size_t>(n));
     }
 }
 
 // Runs the screen in a child process on a pseudo-terminal (or with standard input from
 // /dev/null), types the keys, and decodes the child's exit status.
-Outcome runScreen(const std::vector<std::string>& keys, bool terminal) {
+Outcome runScreen(const std::vector<std::string>& keys, bool terminal, unsigned short columns = 80, unsigned short rows = 25) {
     int master = -1;
-    pid_t pid = terminal ? forkpty(&master, nullptr, nullptr, nullptr) : fork();
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    pid_t pid = terminal ? forkpty(&master, nullptr, nullptr, &size) : fork();
     if (pid == 0) {
         if (!terminal) {
             int null = open("/dev/null", O_RDONLY);
@@ -61,17 +68,17 @@ Outcome runScreen(const std::vector<std::string>& keys, bool terminal) {
     Outcome outcome;
     if (pid < 0) return outcome;
     if (terminal) {
-        drain(master, 0.3);
+        drain(master, 0.3, &outcome.screen);
         for (const std::string& key : keys) {
             EXPECT_EQ(write(master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
-            drain(master, 0.1);
+            drain(master, 0.1, &outcome.screen);
         }
     }
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     pid_t done = 0;
     while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-        if (terminal) drain(master, 0.01);
+        if (terminal) drain(master, 0.01, &outcome.screen);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (done == 0) {
@@ -114,6 +121,19 @@ TEST(MusicConfig, KeysChooseDeviceAndRateEscapeCancels) {
         EXPECT_EQ(o.rate, c.rate);
     }
     EXPECT_EQ(runScreen({}, false).result, -1);  // no terminal: detection instead
+}
+
+TEST(MusicConfig, FitsEightyByTwentyFiveAndSaysWhenTheTerminalIsTooSmall) {
+    // 80x25: the help line on one line, whole (a wrapped line would be cut by cursor moves).
+    Outcome full = runScreen({"\033"}, true, 80, 25);
+    EXPECT_EQ(full.result, 0);
+    EXPECT_NE(full.screen.find("Enter: accept  Esc: cancel"), std::string::npos) << full.screen;
+    EXPECT_NE(full.screen.find("Mixing rate"), std::string::npos);
+    // 50x8: a message instead of the lists; Enter still accepts the device shown.
+    Outcome small = runScreen({"\r"}, true, 50, 8);
+    EXPECT_EQ(small.result, 1);
+    EXPECT_NE(small.screen.find("too small"), std::string::npos) << small.screen;
+    EXPECT_EQ(small.screen.find("Mixing rate"), std::string::npos) << "the lists do not fit there";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the device and silent outputs, and the 70 Hz timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,10 @@
 #include "platform/music.h"
 #include "platform/music_player.h"
 #include "platform/platform.h"
+#include "shared_modules.h"
 
 namespace {
 
-const std::string fixtures = std::string(SEVENTY_FIXTURES_DIR) + "/s3m/";
 constexpr int32_t testRate = 8000;
 
 // Every entry into an order position (or a jump back within it) as the player follows the song.
@@ -52,6 +53,16 @@ std::vector<Visit> visitsOf(ModuleRenderer& renderer, size_t count, double secon
     return visits;
 }
 
+// Plays the module from its start (or from the order `start` set before playing) and compares
+// the visits heard with `expected`.
+void expectVisits(const std::vector<uint8_t>& module, int start, const std::vector<Visit>& expected, double seconds) {
+    ModuleRenderer renderer;
+    if (!openTestRenderer(renderer, module)) return;
+    if (start >= 0) setRendererPosition(renderer, start);
+    EXPECT_EQ(visitsOf(renderer, expected.size(), seconds), expected);
+    closeRenderer(renderer);
+}
+
 TestPattern notes(std::vector<std::pair<int, TestCell>> commands = {}) {
     TestPattern p;
     for (int row = 0; row < 64; row += 4) p.rows[static_cast<size_t>(row)].push_back({0, 0x40 + row / 16, 0, 0});
@@ -65,6 +76,7 @@ TEST(MusicPlayer, FollowsJumpsBreaksMarkersAndTheEnd) {
         std::vector<uint8_t> orders;
         std::vector<TestPattern> patterns;
         std::vector<Visit> expected;
+        int start = -1;  // the position set before playing, -1 for none
     };
     std::vector<Case> cases{
         {"B to an earlier order", {0, 1, 2}, {notes(), notes(), notes({{10, {1, 255, 'B', 1}}})},
@@ -83,18 +95,27 @@ TEST(MusicPlayer, FollowsJumpsBreaksMarkersAndTheEnd) {
         {"pattern loop is no wrap", {0, 1}, {notes({{2, {1, 255, 'S', 0xB0}}, {5, {1, 255, 'S', 0xB2}}}), notes()},
          {{0, 0, 0}, {0, 2, 0}, {0, 2, 0}, {1, 0, 0}, {0, 0, 1}}},
         {"a single order", {0}, {notes()}, {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}}},
+        // B01 alone; B02 with C04 after it; C04 with B03 after it (the B's order, the C's row);
+        // then a C00 past the last order.
+        {"B and C on one row, in either channel order", {0, 1, 2, 3},
+         {notes({{3, {1, 255, 'B', 1}}}), notes({{3, {0, 255, 'B', 2}}, {3, {1, 255, 'C', 0x04}}}),
+          notes({{7, {0, 255, 'C', 0x04}}, {7, {1, 255, 'B', 3}}}), notes({{7, {1, 255, 'C', 0}}})},
+         {{0, 0, 0}, {1, 0, 0}, {2, 4, 0}, {3, 4, 0}, {0, 0, 1}, {1, 0, 1}}},
+        // As the show starts its song: a position set to a later order (no wrap), to the end, then
+        // the B01 on the last row back to the restart order, again and again.
+        {"from a set order to the B back to the restart order", {0, 1, 2, 3},
+         {notes(), notes(), notes(), notes({{63, {1, 255, 'B', 1}}})},
+         {{2, 0, 0}, {3, 0, 0}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {1, 0, 2}}, 2},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ModuleRenderer renderer;
         // Speed 1, tempo 250: a row lasts 10 ms.
-        if (!openTestRenderer(renderer, buildTestModule(c.orders, c.patterns, 1, 250))) continue;
-        EXPECT_EQ(visitsOf(renderer, c.expected.size(), 10.0), c.expected);
-        closeRenderer(renderer);
+        expectVisits(buildTestModule(c.orders, c.patterns, 1, 250), c.start, c.expected, 10.0);
     }
 }
 
 TEST(MusicPlayer, FixtureModulesWrapWhereTheirJumpsLead) {
+    if (std::string why = sharedModulesMissing(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* file;
         int start;  // the position set before playing, -1 for none
@@ -117,11 +138,9 @@ TEST(MusicPlayer, FixtureModulesWrapWhereTheirJumpsLead) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(c.start));
-        ModuleRenderer renderer;
-        if (!openTestRenderer(renderer, readTestFile(fixtures + c.file))) continue;
-        if (c.start >= 0) setRendererPosition(renderer, c.start);
-        EXPECT_EQ(visitsOf(renderer, c.expected.size(), 400.0), c.expected);
-        closeRenderer(renderer);
+        std::vector<uint8_t> module;
+        ASSERT_TRUE(readTestFile(sharedModule(c.file), module));
+        expectVisits(module, c.start, c.expected, 400.0);
     }
 }
 
@@ -255,24 +274,32 @@ bool sameStatus(const MusicStatus& a, const MusicStatus& b) {
            a.songLoopCount == b.songLoopCount;
 }
 
-TEST(MusicPlayer, HeadlessRunsAreReproducibleAndRecorded) {
-    std::string wav = (std::filesystem::temp_directory_path() / "seventy_music_test.wav").string();
-    std::string module = fixtures + "inside_out.s3m";
-    // 11 orders of 64 rows at 0.14 s each from order 16 to the wrap: about 99 s; poll 103 s.
-    const int polls = 72 * 100;
-    ShowRun first = runHeadless(module, 16, polls, wav);
-    ShowRun second = runHeadless(module, 16, polls);
-    EXPECT_EQ(first.ticks, static_cast<uint32_t>(polls));  // one timer tick per poll
+// A headless run of a song played from `start` to one wrap, at the end of `lastOrder`, back to
+// `restartOrder`, with the orders in between one by one.
+struct HeadlessCase {
+    std::string module;
+    std::string wavName;  // the recorded sound, below the temporary folder
+    int start, lastOrder, restartOrder;
+    double wrapSeconds;
+    int polls;
+};
+
+void expectReproducibleRecordedRun(const HeadlessCase& c) {
+    std::string wav = (std::filesystem::temp_directory_path() / c.wavName).string();
+    ShowRun first = runHeadless(c.module, c.start, c.polls, wav);
+    ShowRun second = runHeadless(c.module, c.start, c.polls);
+    EXPECT_EQ(first.ticks, static_cast<uint32_t>(c.polls));  // one timer tick per poll
     ASSERT_EQ(first.statuses.size(), second.statuses.size());
     for (size_t i = 0; i < first.statuses.size(); ++i)
         ASSERT_TRUE(sameStatus(first.statuses[i], second.statuses[i])) << "poll " << i;
     EXPECT_TRUE(first.audio == second.audio);
+    EXPECT_TRUE(std::any_of(first.audio.begin(), first.audio.end(), [](int16_t v) { return v != 0; }))
+        << "the run is silent";
     // 1/70 s per poll: 48000 frames per 70 polls, 685 or 686 each.
-    EXPECT_EQ(first.audio.size(), 2u * (polls * 48000 / 70));
+    EXPECT_EQ(first.audio.size(), 2u * (static_cast<size_t>(c.polls) * 48000 / 70));
 
-    // The title's part: 16 to 26 in order, then the wrap to order 1 (the B01 at the end).
     const MusicStatus& start = first.statuses.front();
-    EXPECT_EQ(start.position, 16);
+    EXPECT_EQ(start.position, c.start);
     EXPECT_EQ(start.syncInfo, -1);
     int wrapPoll = -1;
     for (size_t i = 1; i < first.statuses.size(); ++i) {
@@ -281,17 +308,17 @@ TEST(MusicPlayer, HeadlessRunsAreReproducibleAndRecorded) {
         if (b.songLoopCount != a.songLoopCount) {
             EXPECT_EQ(wrapPoll, -1) << "a second wrap at poll " << i;
             wrapPoll = static_cast<int>(i);
-            EXPECT_EQ(a.position, 26);
-            EXPECT_EQ(b.position, 1);
+            EXPECT_EQ(a.position, c.lastOrder);
+            EXPECT_EQ(b.position, c.restartOrder);
             EXPECT_EQ(b.songLoopCount, 1);
         } else if (b.position != a.position) {
             EXPECT_EQ(b.position, a.position + 1) << "poll " << i;
         }
     }
-    // 704 rows of 0.14 s.
-    EXPECT_NEAR(wrapPoll / 70.0, 704 * 0.14, 0.05);
+    EXPECT_NEAR(wrapPoll / 70.0, c.wrapSeconds, 0.05);
 
-    std::vector<uint8_t> file = readTestFile(wav);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(readTestFile(wav, file));
     ASSERT_EQ(file.size(), 44 + 2 * first.audio.size());
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
@@ -301,29 +328,119 @@ TEST(MusicPlayer, HeadlessRunsAreReproducibleAndRecorded) {
     std::filesystem::remove(wav);
 }
 
+TEST(MusicPlayer, HeadlessRunsAreReproducibleAndRecorded) {
+    // Speed 2, tempo 125: a row lasts 0.04 s, an order 2.56 s. From order 2 to the B01 at the end
+    // of order 3: 128 rows, 5.12 s; the next wrap would come 7.68 s later.
+    std::vector<uint8_t> module =
+        buildTestModule({0, 1, 2, 3}, {notes(), notes(), notes(), notes({{63, {1, 255, 'B', 1}}})}, 2, 125);
+    std::string path = (std::filesystem::temp_directory_path() / "seventy_headless_run.s3m").string();
+    ASSERT_TRUE(writeTestFile(path, module));
+    expectReproducibleRecordedRun({path, "seventy_headless_run.wav", 2, 3, 1, 128 * 0.04, 70 * 8});
+    std::filesystem::remove(path);
+}
+
+TEST(MusicPlayer, HeadlessRunsOfTheFixtureModuleAreReproducibleAndRecorded) {
+    if (std::string why = sharedModulesMissing(); !why.empty()) GTEST_SKIP() << why;
+    // The title's part of inside_out: 16 to 26 in order, then the wrap to order 1 (the B01 at the
+    // end): 11 orders of 64 rows at 0.14 s, about 99 s; poll 103 s.
+    std::string module = sharedModule("inside_out.s3m");
+    ASSERT_TRUE(std::filesystem::is_regular_file(module)) << module << ": no such module";
+    expectReproducibleRecordedRun({module, "seventy_headless_fixture.wav", 16, 26, 1, 704 * 0.14, 72 * 100});
+}
+
 TEST(MusicPlayer, DamagedOrMissingModuleGivesNoModule) {
     std::filesystem::path dir = std::filesystem::temp_directory_path();
-    std::vector<uint8_t> bytes = readTestFile(fixtures + "inside_out.s3m");
+    // Two samples stored after the patterns: a file that ends inside the last one plays (players
+    // pad it with silence); one that ends inside the first does not.
+    TestModuleLayout at;
+    const uint32_t length = 4000;
+    std::vector<uint8_t> bytes =
+        buildTestModule({0, 1}, {notes(), notes()}, 6, 125, TestSamples{2, length, true}, &at);
+    ASSERT_EQ(at.sampleStarts.size(), 2u);
+    auto prefix = [&](size_t size) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    };
     std::string cut = (dir / "seventy_cut.s3m").string();
-    writeTestFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20000));
+    ASSERT_TRUE(writeTestFile(cut, prefix(at.sampleStarts[0] + length / 2)));
+    std::string cutPatterns = (dir / "seventy_cut_patterns.s3m").string();
+    ASSERT_TRUE(writeTestFile(cutPatterns, prefix(at.patternStarts[1] + 20)));
     std::string notModule = (dir / "seventy_text.s3m").string();
-    writeTestFile(notModule, std::vector<uint8_t>(200, 'x'));
+    ASSERT_TRUE(writeTestFile(notModule, std::vector<uint8_t>(200, 'x')));
+    std::string shortLast = (dir / "seventy_short_last.s3m").string();
+    ASSERT_TRUE(writeTestFile(shortLast, prefix(at.sampleStarts[1] + length / 2)));
     for (bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "real time");
         MusicSession session(headless);
         musicStartup();
         musicDetectDevice();
         musicInit();
         EXPECT_EQ(musicLoadModule(cut.c_str()), 0);
+        EXPECT_EQ(musicLoadModule(cutPatterns.c_str()), 0);
         EXPECT_EQ(musicLoadModule(notModule.c_str()), 0);
         EXPECT_EQ(musicLoadModule((dir / "seventy_no_such_module.s3m").string().c_str()), 0);
         EXPECT_EQ(musicPlay(0, true), 0);
-        int good = musicLoadModule((fixtures + "mm2flash.s3m").c_str());
+        int good = musicLoadModule(shortLast.c_str());
         EXPECT_NE(good, 0);
+        int play = musicPlay(good, true);
+        EXPECT_GE(play, 1);
+        musicStop(play);
         musicFreeModule(good);
         EXPECT_EQ(musicPlay(good, true), 0);  // freed
     }
-    std::filesystem::remove(cut);
-    std::filesystem::remove(notModule);
+    for (const std::string& file : {cut, cutPatterns, notModule, shortLast}) std::filesystem::remove(file);
+}
+
+// The module work begun early on a thread is taken only for the same, unchanged file: a file
+// rewritten in between, or another file, is loaded afresh; what plays is the same either way.
+TEST(MusicPlayer, AnEarlyLoadIsTakenOnlyForTheUnchangedFile) {
+    const std::vector<uint8_t> two = buildTestModule({0, 1}, {notes(), notes()}, 1, 250);
+    const std::vector<uint8_t> four = buildTestModule({0, 1, 2, 3}, {notes(), notes(), notes(), notes()}, 1, 250);
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string path = (folder / "seventy_early.s3m").string();
+    const std::string other = (folder / "seventy_early_other.s3m").string();
+    const std::string broken = (folder / "seventy_early_broken.s3m").string();
+    writeTestFile(path, four);
+    writeTestFile(other, two);
+    writeTestFile(broken, std::vector<uint8_t>(four.begin(), four.begin() + 40));
+    const int polls = 200;  // 2.9 s: the four orders of 0.64 s are all heard, then the wrap
+    const ShowRun fresh = runHeadless(path, 0, polls);
+
+    struct Case {
+        const char* what;
+        const std::string* early;  // the file loaded early
+        const std::vector<uint8_t>* rewrite;  // written to `path` after the early start, or null
+    };
+    const Case cases[] = {
+        {"the same file", &path, nullptr},
+        {"the file rewritten in between", &path, &four},
+        {"another file", &other, nullptr},
+        {"a file that is no module", &broken, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rewrite) writeTestFile(path, two);
+        musicPreloadModule(c.early->c_str());
+        if (c.rewrite) {
+            // Time for the early work to read the first contents.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            writeTestFile(path, *c.rewrite);
+        }
+        const ShowRun run = runHeadless(path, 0, polls);
+        ASSERT_EQ(run.statuses.size(), fresh.statuses.size());
+        for (size_t i = 0; i < run.statuses.size(); ++i)
+            ASSERT_TRUE(sameStatus(run.statuses[i], fresh.statuses[i])) << "poll " << i;
+        EXPECT_TRUE(run.audio == fresh.audio);
+    }
+    // The damaged file is still reported when it is loaded, whatever was begun early.
+    {
+        MusicSession session(true);
+        musicStartup();
+        musicDetectDevice();
+        musicInit();
+        musicPreloadModule(broken.c_str());
+        EXPECT_EQ(musicLoadModule(broken.c_str()), 0);
+    }
+    for (const std::string& f : {path, other, broken}) std::filesystem::remove(f);
 }
 
 // The real-time outputs: SDL's dummy device (the callback path with its latency) and the silent
@@ -331,7 +448,7 @@ TEST(MusicPlayer, DamagedOrMissingModuleGivesNoModule) {
 TEST(MusicPlayer, RealTimeOutputsFollowTheWallClock) {
     std::vector<uint8_t> module = buildTestModule({0, 1, 2, 3}, {notes(), notes(), notes(), notes()}, 1, 250);
     std::string path = (std::filesystem::temp_directory_path() / "seventy_realtime.s3m").string();
-    writeTestFile(path, module);
+    ASSERT_TRUE(writeTestFile(path, module));
     for (const char* driver : {"dummy", "no_such_driver"}) {
         SCOPED_TRACE(driver);
         setenv("SDL_AUDIODRIVER", driver, 1);

@@ -6,10 +6,9 @@
 
 #include "music_builder.h"
 #include "platform/music_s3m.h"
+#include "shared_modules.h"
 
 namespace {
-
-const std::string fixtures = std::string(SEVENTY_FIXTURES_DIR) + "/s3m/";
 
 TestPattern syncPattern() {
     TestPattern p;
@@ -61,6 +60,7 @@ TEST(MusicS3m, SyncMapTakesHighestChannelAndPlayCopyHasNoW) {
 }
 
 TEST(MusicS3m, ReadsTheFixtureModules) {
+    if (std::string why = sharedModulesMissing(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* file;
         size_t orders, patterns;
@@ -69,8 +69,8 @@ TEST(MusicS3m, ReadsTheFixtureModules) {
     for (const Case& c : {Case{"inside_out.s3m", 28, 25, 21, 63}, Case{"mm2flash.s3m", 16, 7, 6, 63},
                           Case{"pattern_jump_st3_break.s3m", 6, 4, 0, 3}}) {
         SCOPED_TRACE(c.file);
-        std::vector<uint8_t> bytes = readTestFile(fixtures + c.file);
-        ASSERT_FALSE(bytes.empty());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(readTestFile(sharedModule(c.file), bytes));
         S3mSong song;
         std::string error;
         ASSERT_TRUE(readS3mSong(bytes, song, error)) << error;
@@ -137,23 +137,66 @@ TEST(MusicS3m, SurvivesRandomDamage) {
     EXPECT_GT(accepted, 100);  // damage to note bytes and sample data is harmless
 }
 
-TEST(MusicS3m, AcceptsOnlyTheLastSampleCutShort) {
-    // mm2flash ends inside its last sample, as real modules do; it plays.
-    std::vector<uint8_t> mm2 = readTestFile(fixtures + "mm2flash.s3m");
-    std::vector<uint8_t> inside = readTestFile(fixtures + "inside_out.s3m");
-    struct Case {
-        const std::vector<uint8_t>* file;
-        size_t size;
-        bool accepted;
-    };
-    for (const Case& c : {Case{&mm2, mm2.size() - 5000, true}, Case{&mm2, 30000, false},
-                          Case{&mm2, 5000, false}, Case{&inside, inside.size() - 100, true},
-                          Case{&inside, inside.size() / 2, false}, Case{&inside, 20000, false}}) {
-        std::vector<uint8_t> cut(c.file->begin(), c.file->begin() + static_cast<std::ptrdiff_t>(c.size));
+// Cuts of a module's end: each prefix of `bytes` is accepted or refused as listed.
+struct Cut {
+    const char* what;
+    size_t size;
+    bool accepted;
+};
+void expectCuts(const std::vector<uint8_t>& bytes, const std::vector<Cut>& cuts) {
+    for (const Cut& c : cuts) {
+        ASSERT_LE(c.size, bytes.size()) << c.what;
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.size));
         S3mSong song;
         std::string error;
-        EXPECT_EQ(readS3mSong(cut, song, error), c.accepted) << "size " << c.size << ": " << error;
+        EXPECT_EQ(readS3mSong(cut, song, error), c.accepted) << c.what << " (size " << c.size << "): " << error;
+        if (!c.accepted) {
+            EXPECT_FALSE(error.empty()) << c.what;
+        }
     }
+}
+
+TEST(MusicS3m, AcceptsOnlyTheLastSampleCutShort) {
+    // Three samples after the patterns, as trackers store them; real modules often end inside
+    // the last one, and players pad it with silence.
+    TestModuleLayout at;
+    const uint32_t length = 3000;
+    std::vector<uint8_t> bytes =
+        buildTestModule({0, 1}, {syncPattern(), syncPattern()}, 6, 125, TestSamples{3, length, true}, &at);
+    ASSERT_EQ(at.sampleStarts.size(), 3u);
+    ASSERT_EQ(at.sampleStarts[2] + length, bytes.size());
+    expectCuts(bytes, {{"whole", bytes.size(), true},
+                       {"one byte short", bytes.size() - 1, true},
+                       {"one byte of the last sample", at.sampleStarts[2] + 1, true},
+                       {"none of the last sample", at.sampleStarts[2], false},
+                       {"second sample whole, last one absent", at.sampleStarts[1] + length, false},
+                       {"inside the second sample", at.sampleStarts[1] + length / 2, false},
+                       {"inside the first sample", at.sampleStarts[0] + 1, false},
+                       {"inside the patterns", at.patternStarts[1] + 20, false}});
+    // Only the sample stored last may run past the end: a longer length for another is refused.
+    for (size_t instrument : {0, 1, 2}) {
+        std::vector<uint8_t> longer = bytes;
+        longer[at.instrumentStarts[instrument] + 0x11] = 0xF0;  // length 0xF0xx bytes
+        S3mSong song;
+        std::string error;
+        EXPECT_EQ(readS3mSong(longer, song, error), instrument == 2) << "instrument " << instrument + 1 << ": " << error;
+    }
+}
+
+TEST(MusicS3m, AcceptsOnlyTheLastSampleCutShortInTheFixtureModules) {
+    if (std::string why = sharedModulesMissing(); !why.empty()) GTEST_SKIP() << why;
+    // mm2flash ends inside its last sample, as real modules do; it plays.
+    std::vector<uint8_t> mm2, inside;
+    ASSERT_TRUE(readTestFile(sharedModule("mm2flash.s3m"), mm2));
+    ASSERT_TRUE(readTestFile(sharedModule("inside_out.s3m"), inside));
+    ASSERT_GT(mm2.size(), 30000u);
+    ASSERT_GT(inside.size(), 40000u);
+    expectCuts(mm2, {{"mm2flash less 5000", mm2.size() - 5000, true},
+                     {"mm2flash at 30000", 30000, false},
+                     {"mm2flash at 5000", 5000, false}});
+    expectCuts(inside, {{"inside_out less 100", inside.size() - 100, true},
+                        {"inside_out halved", inside.size() / 2, false},
+                        {"inside_out at 20000", 20000, false}});
 }
 
 TEST(MusicS3m, TrackerCountsWrapsAndKeepsSyncAcrossPositionSets) {

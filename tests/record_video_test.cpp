@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -110,6 +111,107 @@ TEST(RecordVideo, ShortRunHasItsFramesSizeDurationSoundAndPicture) {
     EXPECT_LT(difference / static_cast<double>(scaled.size()), 3.0) << "the frame does not look like the title";
 }
 
+// The screen goes to ffmpeg at its own size, which changes from the title's 640x480 to the
+// scenes' 320x200: every frame on both sides of the change is in the video, each looks like
+// the headless snapshot of its moment enlarged to the video's size.
+TEST(RecordVideo, TheTitleAndTheScenesBothAtTheVideosSize) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    std::filesystem::path dir = freshFolder("record-sizes");
+    std::filesystem::path video = dir / "both.mkv";
+    // From the song's last order the title shows for under 8 seconds, then the first scene. The
+    // snapshot at S seconds shows the screen of frame 70 S - 1 (numbered from 0).
+    RunResult recording = runSeventy("--record=" + quoted(video) + " --start=17 --stop-after=8.5");
+    ASSERT_EQ(recording.status, 0) << recording.out;
+    auto stream = probeStream(video, "v:0");
+    EXPECT_EQ(stream["width"], "960");
+    EXPECT_EQ(stream["height"], "720");
+    EXPECT_EQ(stream["nb_read_frames"], "595");
+    RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
+                                     " --stop-after=8.1");
+    ASSERT_EQ(snapshots.status, 0) << snapshots.out;
+    struct Moment {
+        std::string png;
+        int frame, width, height;
+    };
+    for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
+        ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
+        ASSERT_EQ(shown.rgb.size(), static_cast<size_t>(m.width * m.height * 3)) << m.png;
+        std::vector<uint8_t> scaled;
+        scalePicture(shown, 960, 720, scaled);
+        ScreenImage frame = decodedPicture(quoted(video), "-vf 'select=eq(n\\," + std::to_string(m.frame) + ")'", 960, 720,
+                                           dir / "frame.raw");
+        ASSERT_EQ(frame.rgb.size(), scaled.size()) << m.png;
+        double difference = 0;
+        for (size_t i = 0; i < scaled.size(); ++i) difference += std::abs(int{frame.rgb[i]} - int{scaled[i]});
+        EXPECT_LT(difference / static_cast<double>(scaled.size()), 3.0) << "frame " << m.frame << " is not " << m.png;
+    }
+}
+
+// The pictures handed to ffmpeg are the emulated screen itself at its own size, pixel for pixel:
+// a stand-in ffmpeg keeps the picture stream (24-bit BMP files, rows from the top), and its
+// pictures equal the headless snapshots of the same moments, before any scaling.
+TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (it decodes the snapshots)";
+    std::filesystem::path dir = freshFolder("record-stream");
+    std::filesystem::create_directories(dir / "bin");
+    {
+        std::ofstream fake(dir / "bin" / "ffmpeg");
+        fake << "#!/bin/sh\ncat <&3 >/dev/null &\ncat > " << quoted(dir / "pictures.bmp") << "\nwait\n";
+    }
+    std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    RunResult recording = runSeventy("--record=" + quoted(dir / "show.mkv") + " --start=17 --stop-after=8.5",
+                                     "env PATH=" + quoted(dir / "bin") + ":" + (path ? path : "/usr/bin:/bin"));
+    ASSERT_EQ(recording.status, 0) << recording.out;
+
+    std::vector<uint8_t> stream = readFile(dir / "pictures.bmp");
+    auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16) |
+               static_cast<uint32_t>(stream[at + 3]) << 24;
+    };
+    std::vector<ScreenImage> pictures;
+    for (size_t at = 0; at + 54 <= stream.size();) {
+        ASSERT_EQ(stream[at], 'B');
+        ASSERT_EQ(stream[at + 1], 'M');
+        const uint32_t fileBytes = le32(at + 2);
+        ScreenImage image;
+        image.width = static_cast<int>(le32(at + 18));
+        image.height = -static_cast<int32_t>(le32(at + 22));
+        ASSERT_GT(image.height, 0) << "rows from the top";
+        ASSERT_EQ(le32(at + 28) & 0xFFFFu, 24u);
+        const size_t rowBytes = (static_cast<size_t>(image.width) * 3 + 3) & ~size_t{3};
+        ASSERT_EQ(fileBytes, 54 + rowBytes * static_cast<size_t>(image.height));
+        ASSERT_LE(at + fileBytes, stream.size());
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* bgr = stream.data() + at + 54 + static_cast<size_t>(y) * rowBytes + 3 * static_cast<size_t>(x);
+                image.rgb.insert(image.rgb.end(), {bgr[2], bgr[1], bgr[0]});
+            }
+        pictures.push_back(std::move(image));
+        at += fileBytes;
+    }
+    ASSERT_EQ(pictures.size(), 595u);
+    EXPECT_EQ(pictures.front().width, 640);
+    EXPECT_EQ(pictures.back().width, 320);
+    EXPECT_EQ(pictures.back().height, 200);
+
+    RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
+                                     " --stop-after=8.1");
+    ASSERT_EQ(snapshots.status, 0) << snapshots.out;
+    struct Moment {
+        std::string png;
+        size_t frame;
+        int width, height;
+    };
+    for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
+        ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
+        const ScreenImage& handed = pictures[m.frame];
+        EXPECT_EQ(handed.width, m.width) << m.png;
+        EXPECT_EQ(handed.height, m.height) << m.png;
+        EXPECT_TRUE(handed.rgb == shown.rgb) << "picture " << m.frame << " is not " << m.png;
+    }
+}
+
 TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     std::filesystem::path dir = freshFolder("record-mp4");
@@ -181,4 +283,5 @@ TEST(RecordVideo, AnFfmpegThatFailsEndsTheShowWithAMessage) {
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("cannot record " + (dir / "show.mkv").string()), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ffmpeg"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(hint), std::string::npos) << "no hint after a failed recording";
 }

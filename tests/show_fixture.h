@@ -33,7 +33,7 @@ inline void initShow(Show& show) {
 
 // Loads one generated object as the start-up does.
 inline void loadObject(Show& show, const char* storedName, Object3D& object) {
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName);
+    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName, object3DLargestFileBytes, "an object file");
     loadObject3D(assetPath(show.dataDir, storedName), file, object, 512);
 }
 

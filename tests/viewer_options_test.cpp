@@ -57,12 +57,15 @@ TEST(ViewerOptions, ValuesReachThePlatformOptions) {
     EXPECT_EQ(defaults.platform.startOrder, 16) << "the whole show, from the title";
     EXPECT_FALSE(defaults.platform.gentle) << "--gentle is asked for, never on by itself";
     EXPECT_FALSE(defaults.platform.headless);
+    EXPECT_EQ(parse({"--headless", "--record-audio=a.wav"}).error, "") << "a headless run records its sound";
+    EXPECT_EQ(parse({"--record=a.mkv", "--record-audio=a.wav"}).error, "") << "a recording is headless";
 }
 
 TEST(ViewerOptions, WrongValuesAreNamed) {
     for (const char* wrong : {"--start=256", "--start=-1", "--start=x", "--record-size=960", "--record-size=ax720",
                               "--aspect=16:9", "--filter=blur", "--av-offset=5000", "--av-offset=soon", "--press=F12",
-                              "--press=NoSuchKey@1", "--press=P@-1", "--gentle=yes", "--record"}) {
+                              "--press=NoSuchKey@1", "--press=P@-1", "--gentle=yes", "--record",
+                              "--record-audio=window.wav", "--frame-rates=1"}) {
         CommandLine line = parse({wrong});
         std::string name = std::string(wrong).substr(0, std::string(wrong).find('='));
         EXPECT_EQ(line.error.rfind("option " + name + ":", 0), 0u) << wrong << ": " << line.error;

@@ -43,11 +43,11 @@ TEST(ViewerWindow, PauseHoldsThePictureAndResumes) {
     EXPECT_FALSE(readFile(dir / "seventy-0003.png") == first) << "the show did not resume";
 }
 
-TEST(ViewerWindow, ClosingThePausedWindowEndsTheShow) {
+TEST(ViewerWindow, SigtermDuringAPauseEndsTheShowThroughItsShutdown) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-    // SDL turns SIGTERM into the window's quit event; during a pause the show must still end.
+    // SIGTERM during a pause: the show still ends, with the hint line and the signal's status.
     RunResult run = runCommand("SDL_AUDIODRIVER=dummy timeout 30 xvfb-run -a sh -c \"'" SEVENTY_BINARY "' --data='" SEVENTY_DATA_DIR
                                "' --press=P@0.5 & p=\\$!; sleep 1.5; kill -TERM \\$p; wait \\$p; echo status \\$?\" 2>&1");
-    EXPECT_NE(run.out.find(" -s for manual sound config, -m to use just 8 bit videomode\nstatus 0\n"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find(" -s for manual sound config, -m to use just 8 bit videomode\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status 143\n"), std::string::npos) << run.out;
 }

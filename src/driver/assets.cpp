@@ -1,9 +1,9 @@
 // Reads asset files with fixed byte counts and converts palette pictures to Rgb565.
 #include "driver/assets.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+
+#include "base/file_read.h"
 
 std::string assetPath(const std::string& dataDir, const char* storedName) {
     std::string relative(storedName);
@@ -17,18 +17,11 @@ std::string assetPath(const std::string& dataDir, const char* storedName) {
 
 namespace {
 
-struct File {
-    std::FILE* f = nullptr;
-    ~File() {
-        if (f) std::fclose(f);
-    }
-};
+[[noreturn]] void fault(const std::string& path, const std::string& what) { throw StartupError(path + ": " + what); }
 
-File openAsset(const std::string& path) {
-    File file;
-    file.f = std::fopen(path.c_str(), "rb");
-    if (!file.f) throw StartupError(path + ": cannot open: " + std::strerror(errno));
-    return file;
+void openAsset(const std::string& path, InputFile& file) {
+    std::string problem;
+    if (!openInputFile(path, file, problem)) fault(path, problem);
 }
 
 }  // namespace
@@ -36,36 +29,48 @@ File openAsset(const std::string& path) {
 void readAsset(const std::string& dataDir, const char* storedName,
                std::initializer_list<std::span<uint8_t>> parts) {
     std::string path = assetPath(dataDir, storedName);
-    File file = openAsset(path);
+    InputFile file;
+    openAsset(path, file);
     size_t wanted = 0, got = 0;
     for (std::span<uint8_t> part : parts) {
-        size_t n = std::fread(part.data(), 1, part.size(), file.f);
+        size_t n = 0;
+        std::string problem;
+        if (!readInput(file, part.data(), part.size(), n, problem)) fault(path, problem);
         wanted += part.size();
         got += n;
         if (n != part.size())
-            throw StartupError(path + ": file too short: needs at least " + std::to_string(wanted) +
-                               " bytes, has " + std::to_string(got));
+            fault(path, "file too short: needs at least " + std::to_string(wanted) + " bytes, has " + std::to_string(got));
     }
 }
 
 void checkAssetSize(const std::string& dataDir, const char* storedName, size_t minimumSize) {
     std::string path = assetPath(dataDir, storedName);
-    File file = openAsset(path);
-    if (std::fseek(file.f, 0, SEEK_END) != 0) throw StartupError(path + ": cannot find its size");
-    long size = std::ftell(file.f);
-    if (size < 0 || static_cast<size_t>(size) < minimumSize)
-        throw StartupError(path + ": file too short: needs at least " + std::to_string(minimumSize) +
-                           " bytes, has " + std::to_string(size < 0 ? 0 : size));
+    InputFile file;
+    openAsset(path, file);
+    uint64_t size = file.size;
+    if (!file.regular) {
+        // A device or FIFO has no size to look at: its first bytes are read (and dropped).
+        std::vector<uint8_t> chunk(65536);
+        size = 0;
+        while (size < minimumSize) {
+            size_t n = 0;
+            std::string problem;
+            if (!readInput(file, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), minimumSize - size)), n, problem))
+                fault(path, problem);
+            if (n == 0) break;
+            size += n;
+        }
+    }
+    if (size < minimumSize)
+        fault(path, "file too short: needs at least " + std::to_string(minimumSize) + " bytes, has " + std::to_string(size));
 }
 
-std::vector<uint8_t> readWholeAsset(const std::string& dataDir, const char* storedName) {
+std::vector<uint8_t> readWholeAsset(const std::string& dataDir, const char* storedName, size_t largest,
+                                    const char* what) {
     std::string path = assetPath(dataDir, storedName);
-    File file = openAsset(path);
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(file.f)) throw StartupError(path + ": read error");
+    std::string problem;
+    if (!readWholeFile(path, largest, what, bytes, problem)) fault(path, problem);
     return bytes;
 }
 

@@ -1,8 +1,8 @@
 // Reads the command line: this port's --name=value options, then the show's two flags.
 #include "driver/options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/viewer.h"
 
@@ -16,26 +16,69 @@ bool readFlag(const std::vector<std::string>& arguments, char c) {
     return arguments.size() >= 2 && secondCharacterIs(arguments[1], c);
 }
 
-bool parseNumber(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return errno == 0 && end && *end == '\0';
+// An exact decimal number, as written: an optional sign, digits and an optional point with more
+// digits; no exponent, hex, infinity or NaN, no spaces. `value` is the number times
+// 10^decimals; false when more decimals are written (other than trailing zeros) or when the value
+// lies outside low..high (in the same units).
+bool parseDecimal(const std::string& text, int decimals, int64_t low, int64_t high, int64_t& value) {
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+    const uint64_t limit = std::max(low < 0 ? 0 - static_cast<uint64_t>(low) : static_cast<uint64_t>(low),
+                                    high < 0 ? 0 - static_cast<uint64_t>(high) : static_cast<uint64_t>(high));
+    uint64_t magnitude = 0;
+    int digits = 0, fraction = -1;  // fraction: decimals read after the point, -1 before it
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        ++digits;
+        if (fraction >= 0 && fraction == decimals) {
+            if (c != '0') return false;  // finer than the option's unit
+            continue;
+        }
+        if (fraction >= 0) ++fraction;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (digit > limit || magnitude > (limit - digit) / 10) return false;  // checked before it could wrap
+        magnitude = magnitude * 10 + digit;
+    }
+    if (digits == 0) return false;
+    for (int i = std::max(fraction, 0); i < decimals; ++i) {
+        if (magnitude > limit / 10) return false;
+        magnitude *= 10;
+    }
+    // The limit is at most 2^63, so the magnitude converts back without overflow.
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return value >= low && value <= high;
 }
 
 bool parseInteger(const std::string& text, int& out, int low, int high) {
-    double value;
-    if (!parseNumber(text, value) || value != static_cast<int>(value) || value < low || value > high) return false;
+    int64_t value;
+    if (!parseDecimal(text, 0, low, high, value)) return false;
     out = static_cast<int>(value);
     return true;
 }
 
-// "960x720": two whole numbers from 16 to 8192.
+// The latest time an option may name: over eleven days, far beyond any run of the show.
+constexpr int64_t latestSeconds = 1000000;
+
+// A time in seconds, to the millisecond: "12.5" is 12500.
+bool parseMilliseconds(const std::string& text, int64_t& milliseconds) {
+    return parseDecimal(text, 3, 0, latestSeconds * 1000, milliseconds);
+}
+
+// The show's clock ticks 70 times a second; a time is reached at the first tick at or after it.
+int64_t tickOf(int64_t milliseconds) { return (milliseconds * 70 + 999) / 1000; }
+
+// "960x720": two whole numbers; the largest picture is 5760x4320 (4:3 at the height of an 8K
+// screen), 75 MB a frame, so that the few frames in flight fit in memory.
 bool parseSize(const std::string& text, int& width, int& height) {
     size_t x = text.find('x');
     if (x == std::string::npos) return false;
-    return parseInteger(text.substr(0, x), width, 16, 8192) && parseInteger(text.substr(x + 1), height, 16, 8192);
+    return parseInteger(text.substr(0, x), width, 16, 5760) && parseInteger(text.substr(x + 1), height, 16, 4320);
 }
 
 // "P@5,F12@5.5": key names (as the viewer knows them) and times in seconds.
@@ -45,11 +88,11 @@ bool parsePresses(const std::string& text, std::vector<std::pair<std::string, do
         size_t comma = text.find(',', start);
         std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         size_t at = item.rfind('@');
-        double seconds;
-        if (at == std::string::npos || at == 0 || !parseNumber(item.substr(at + 1), seconds) || seconds < 0 ||
+        int64_t milliseconds;
+        if (at == std::string::npos || at == 0 || !parseMilliseconds(item.substr(at + 1), milliseconds) ||
             !isViewerKeyName(item.substr(0, at)))
             return false;
-        presses.emplace_back(item.substr(0, at), seconds);
+        presses.emplace_back(item.substr(0, at), static_cast<double>(milliseconds) / 1000);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -98,29 +141,38 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "fullscreen") {
             if (noValue()) p.fullscreen = true;
         } else if (name == "data") {
-            if (needValue()) p.dataDir = value;
+            if (needValue()) {
+                p.dataDir = value;
+                line.dataDirGiven = true;
+            }
         } else if (name == "scale") {
             if (needValue() && !parseInteger(value, p.scale, 1, 16)) bad("must be a whole number from 1 to 16");
         } else if (name == "fps") {
             if (needValue() && !parseInteger(value, p.fps, 0, 1000)) bad("must be a whole number from 0 to 1000");
         } else if (name == "stop-after") {
-            if (needValue() && (!parseNumber(value, p.stopAfter) || p.stopAfter < 0))
-                bad("must be a number of seconds, 0 or more");
+            if (needValue() && !parseMilliseconds(value, p.stopAfterMs))
+                bad("must be a number of seconds from 0 to 1000000, such as 90 or 0.25 (to the millisecond)");
         } else if (name == "snapshot") {
             if (needValue()) {
                 size_t start = 0;
                 while (start <= value.size()) {
                     size_t comma = value.find(',', start);
                     std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                    double t;
-                    if (!parseNumber(item, t) || t < 0) {
-                        bad("must be a list of times in seconds, such as 1.5,12,30");
+                    int64_t t;
+                    if (!parseMilliseconds(item, t)) {
+                        bad("must be a list of times in seconds from 0 to 1000000, such as 1.5,12,30 (to the "
+                            "millisecond)");
                         break;
                     }
-                    p.snapshotTimes.push_back(t);
+                    p.snapshotMs.push_back(t);
                     if (comma == std::string::npos) break;
                     start = comma + 1;
                 }
+                // In time order, one snapshot a tick: times that fall on the same frame make one.
+                std::sort(p.snapshotMs.begin(), p.snapshotMs.end());
+                p.snapshotMs.erase(std::unique(p.snapshotMs.begin(), p.snapshotMs.end(),
+                                               [](int64_t a, int64_t b) { return tickOf(a) == tickOf(b); }),
+                                   p.snapshotMs.end());
             }
         } else if (name == "snapshot-prefix") {
             if (needValue()) p.snapshotPrefix = value;
@@ -139,7 +191,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (needValue()) p.recordVideo = value;
         } else if (name == "record-size") {
             if (needValue() && !parseSize(value, p.recordWidth, p.recordHeight))
-                bad("must be WIDTHxHEIGHT, such as 960x720 or 1440x1080");
+                bad("must be WIDTHxHEIGHT, such as 960x720 or 1440x1080, at most 5760x4320");
         } else if (name == "start") {
             if (needValue() && !parseInteger(value, p.startOrder, 0, 255)) bad("must be an order position from 0 to 255");
         } else if (name == "gentle") {
@@ -165,8 +217,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                     bad("must be sharp, nearest or linear");
             }
         } else if (name == "av-offset") {
-            if (needValue() && (!parseNumber(value, p.avOffsetMs) || p.avOffsetMs < -1000 || p.avOffsetMs > 1000))
+            int64_t microseconds = 0;
+            if (needValue() && !parseDecimal(value, 3, -1000000, 1000000, microseconds))
                 bad("must be a number of milliseconds from -1000 to 1000");
+            p.avOffsetMs = static_cast<double>(microseconds) / 1000;
+        } else if (name == "frame-rates") {
+            if (noValue()) p.printRates = true;
         } else if (name == "screenshot-dir") {
             if (needValue()) p.screenshotDir = value;
         } else if (name == "press") {
@@ -178,6 +234,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     // A recording runs on the virtual clock, as fast as the machine can make its frames.
     if (!p.recordVideo.empty()) p.headless = true;
+    // A window's sound goes to the sound card as it plays; only a headless run renders it for a file.
+    if (!p.recordAudio.empty() && !p.headless && line.error.empty())
+        line.error = "option --record-audio: writes the sound of a headless run only; add --headless "
+                     "(or use --record=FILE.mp4 for a video with its sound)";
     return line;
 }
 
@@ -192,31 +252,42 @@ const char* helpText() {
            "Options of this port:\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
-           "  --data=DIR           the folder that holds dati (default: the current folder)\n"
+           "  --data=DIR           the folder that holds dati; without it the first of these that\n"
+           "                       holds a complete dati: the current folder, $XDG_DATA_HOME/seventy\n"
+           "                       (default ~/.local/share/seventy), each folder of $XDG_DATA_DIRS\n"
+           "                       (default /usr/local/share:/usr/share) with /seventy, and the\n"
+           "                       data installed beside the program (../share/seventy)\n"
            "  --start=ORDER        begin at this order of the music, in the scene that plays there\n"
            "                       (0-1 cube, 2 object, 3-5 floor, 6 still, 7 tube, 8-9 fettu,\n"
            "                       10-11 scena, 12-13 stella, 14-15 tunnel, 16 or more the title)\n"
            "  --fullscreen         start in full screen (Alt+Enter switches)\n"
            "  --scale=N            window of N times 320x240, the picture at N times its size\n"
+           "                       (default: the largest that fits in 80% of the desktop)\n"
            "  --aspect=KIND        4:3 (default: as a monitor showed it) or square pixels\n"
            "  --filter=KIND        sharp (default: whole pixels, even rows), nearest or linear\n"
-           "  --fps=N              frames shown per second in the window (default 70; 0 runs free)\n"
+           "  --fps=N              frames made per second in the window (default 70; 0 runs free);\n"
+           "                       the display shows the newest at each of its refreshes\n"
            "  --av-offset=MS       show the picture MS milliseconds later (negative: earlier) to\n"
            "                       match a sound device's delay\n"
+           "  --frame-rates        window: at the end, print the frames made and shown per second\n"
            "  --gentle             soften full-screen flashes (for viewers sensitive to flashing light)\n"
-           "  --screenshot-dir=DIR where F12 writes its screenshots (default: the current folder)\n"
+           "  --screenshot-dir=DIR where F12 writes its screenshots (default: the folder seventy in\n"
+           "                       $XDG_PICTURES_DIR or ~/Pictures, else the current folder)\n"
            "  --press=KEY@S,...    press keys at these times in seconds (such as P@5,F12@5.5)\n"
            "  --record=FILE        make a video (.mp4 or .mkv) of the show with its sound through\n"
            "                       ffmpeg, on the virtual clock, faster than real time\n"
-           "  --record-size=WxH    the video's picture size, 4:3 (default 960x720)\n"
-           "  --record-audio=FILE  headless: write the rendered sound to a WAV file\n"
+           "  --record-size=WxH    the video's picture size, 4:3 (default 960x720, at most 5760x4320)\n"
+           "  --record-audio=FILE  with --headless: write the rendered sound to a WAV file\n"
            "  --headless           no window and no sound: run on a virtual clock, as fast as possible\n"
            "  --snapshot=T1,T2     headless: write the screen at these times (seconds) to PNG files\n"
            "  --snapshot-prefix=P  file name prefix of the snapshots (default: snapshot)\n"
-           "  --stop-after=S       press Escape after S seconds\n"
+           "  --stop-after=S       press Escape after S seconds (times: decimals to the millisecond)\n"
            "  --music=KIND         module (default) or scripted: a silent stand-in timeline\n"
            "\n"
            "Keys in the window: Escape ends the show; P pauses and resumes; F12 writes a screenshot;\n"
-           "O shows the music position, sync value and frame rate; M mutes; Alt+Enter toggles full\n"
-           "screen.\n";
+           "O shows the music position, sync value and the frames made and shown per second; M mutes;\n"
+           "Alt+Enter toggles full screen.\n"
+           "\n"
+           "SIGINT (Ctrl+C) and SIGTERM end the show through its shutdown (recordings are finished),\n"
+           "with status 130 or 143. With no display the status is 1.\n";
 }

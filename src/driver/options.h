@@ -18,6 +18,7 @@ struct CommandLine {
     std::vector<std::string> showArguments;  // what is left for the show's rule
     bool help = false;
     bool version = false;
+    bool dataDirGiven = false;  // --data was given: no search, its faults are named
     std::string error;  // non-empty: the command line is wrong (the message says why)
 };
 

@@ -18,6 +18,9 @@ struct Show {
     int playHandle = 0;
     uint16_t hiColorMode = 0xFFFF;
     uint16_t titleMode = 0xFFFF;
+    // The tunnel and ray-angle tables and the three noise textures are built (by prepareShow,
+    // beside the file reading); the scenes' preparations then leave them as they are.
+    bool tablesBuilt = false;
 
     Object3D cubeObject;    // dati\cubi.3dr
     Object3D rimbObject;    // dati\rimb.3dr

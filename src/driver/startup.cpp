@@ -3,25 +3,35 @@
 
 #include <cstdio>
 #include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "driver/assets.h"
+#include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/music.h"
+#include "platform/outputs.h"
 #include "platform/platform.h"
 #include "platform/recorder.h"
 #include "scenes/scenes.h"
 
 namespace {
 
+// The show ends when the music reaches this order after the title (the tunnel plays to order 15).
+constexpr int32_t showEndOrder = 16;
+
 std::span<uint8_t> bytes(void* p, size_t n) { return {static_cast<uint8_t*>(p), n}; }
 
 void loadShowObject(Show& show, const char* storedName, Object3D& object) {
-    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName);
+    std::vector<uint8_t> file = readWholeAsset(show.dataDir, storedName, object3DLargestFileBytes, "an object file");
     loadObject3D(assetPath(show.dataDir, storedName), file, object, 512);
 }
 
@@ -32,15 +42,45 @@ void readHiColorPicture(Show& show, const char* storedName, Rgb565* out) {
     convertThroughPalette(scratch, scratch + paletteBytes, out, framePixels);
 }
 
+// Threads that are joined however the preparation ends (a missing file ends it with a throw).
+struct HelperThreads {
+    std::vector<std::thread> threads;
+    void joinAll() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+    ~HelperThreads() { joinAll(); }
+};
+
 void shutdownMusic(const Show& show) {
     musicFreeModule(show.moduleHandle);
     musicClose();
+}
+
+// A window run that found no display: the show did not run, which a script must see.
+int reportNoDisplay(const std::string& problem) {
+    std::fprintf(stderr, "seventy: %s; use --headless to play without a window, or --record=FILE.mp4 to make a video\n",
+                 problem.c_str());
+    return 1;
 }
 
 }  // namespace
 
 void prepareShow(Show& show) {
     MemoryBlocks& m = show.memory;
+    // The tables and noise textures depend on nothing read from the files: two threads build
+    // them (each into blocks of its own) while this one reads the files.
+    HelperThreads helpers;
+    try {
+        helpers.threads.emplace_back([&show] { buildTunnelTables(show); });
+        helpers.threads.emplace_back([&show] {
+            buildStellaTables(show);
+            buildRimbTexture(show);
+        });
+        show.tablesBuilt = true;
+    } catch (const std::system_error&) {
+        helpers.joinAll();  // no second thread: the scenes' preparations build them in turn
+    }
     loadShowObject(show, "dati\\cubi.3dr", show.cubeObject);
     loadShowObject(show, "dati\\rimb.3dr", show.rimbObject);
     loadShowObject(show, "dati\\fettu.3dr", show.fettuObject);
@@ -62,9 +102,12 @@ void prepareShow(Show& show) {
     prepareTunnelScene(show);
     // The title picture is read only when the title starts; make sure now that it is there.
     if (!show.eightBitOnly) checkAssetSize(show.dataDir, "dati\\head.raw", paletteBytes + 307200);
+    helpers.joinAll();
 }
 
-int runShow(int argc, const char* const* argv) {
+namespace {
+
+int runWholeShow(int argc, const char* const* argv) {
     tickCounter.store(0);  // the very first action, before any memory is obtained
     CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
@@ -79,6 +122,15 @@ int runShow(int argc, const char* const* argv) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
     }
+    // Without --data the data is looked for in the usual places; none holding it is said now.
+    if (!line.dataDirGiven) {
+        DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
+        if (!data.found) {
+            std::fprintf(stderr, "seventy: %s\n", data.message.c_str());
+            return 1;
+        }
+        line.platform.dataDir = data.folder.empty() ? "." : data.folder;
+    }
     // A recording needs ffmpeg and a file name it understands: said before the long preparation.
     if (!line.platform.recordVideo.empty()) {
         std::string problem = recordingProblem(line.platform);
@@ -87,6 +139,15 @@ int runShow(int argc, const char* const* argv) {
             return 1;
         }
     }
+    // So do the folders of the sound recording and the snapshots.
+    if (std::string problem = outputsProblem(line.platform); !problem.empty()) {
+        std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+        return 1;
+    }
+
+    // The module player's work on the module starts first, beside the whole preparation.
+    const std::string modulePath = assetPath(line.platform.dataDir, "dati\\demo.s3m");
+    if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
 
     Show show;
     show.memory = obtainMemoryBlocks();
@@ -122,7 +183,6 @@ int runShow(int argc, const char* const* argv) {
         platformShutdown();
         return 0;
     }
-    std::string modulePath = assetPath(show.dataDir, "dati\\demo.s3m");
     show.moduleHandle = musicLoadModule(modulePath.c_str());
     if (show.moduleHandle == 0) {
         // Unlike the original's silent end, a missing or damaged module ends with a failure
@@ -132,11 +192,24 @@ int runShow(int argc, const char* const* argv) {
         return 1;
     }
 
-    if (!show.eightBitOnly) {
+    if (show.eightBitOnly) {
+        // 8-bit mode needs no VESA check, but without a display the show would run unseen.
+        if (const std::string problem = displayProblem(); !problem.empty()) {
+            shutdownMusic(show);
+            platformShutdown();
+            return reportNoDisplay(problem);
+        }
+    } else {
         const char* missing = nullptr;
         if (vbeDetect() != 0) {
             printText("\nVesa driver not found!\n");
             printText("Univbe may help.\n");
+            // Unlike the original's status 0: with no display nothing was shown.
+            if (const std::string problem = displayProblem(); !problem.empty()) {
+                shutdownMusic(show);
+                platformShutdown();
+                return reportNoDisplay(problem);
+            }
         } else if ((show.hiColorMode = vbeFindMode(16, 320, 200)) == 0xFFFF) {
             missing = "You need 320x200 16 bit (vesa >=2.0).\n";
         } else if ((show.titleMode = vbeFindMode(8, 640, 480)) == 0xFFFF) {
@@ -156,6 +229,19 @@ int runShow(int argc, const char* const* argv) {
             return 0;
         }
     }
+
+    // The module's order list may never lead to the end of the show; that is its rule, but it is
+    // said, and a recording then ends at the length it estimated plus a margin.
+    const ShowCourse course = musicShowCourse(show.moduleHandle, line.platform.startOrder, showEndOrder);
+    if (line.platform.stopAfterMs < 0) {
+        if (!course.titleEnds)
+            std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
+        else if (!course.ends)
+            std::fprintf(stderr,
+                         "seventy: this module never reaches order %d: the show will not end by itself; use --stop-after\n",
+                         showEndOrder);
+    }
+    setRecordingLength(course.seconds, course.ends && course.titleEnds);
 
     musicSetTimerCallback(70000, onTimerTick);
     show.playHandle = musicPlay(show.moduleHandle, true);
@@ -177,8 +263,24 @@ int runShow(int argc, const char* const* argv) {
 
     musicStop(show.playHandle);
     shutdownMusic(show);
+    // The recording is finished first: the hint line follows only a complete run.
+    finishRecording();
+    if (recordingFailed() || outputFailed()) status = 1;
     setTextMode();
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown();
-    return recordingFailed() ? 1 : status;
+    return status;
+}
+
+}  // namespace
+
+int runShow(int argc, const char* const* argv) {
+    // SIGINT and SIGTERM from here on end the show at its next Escape test, through the same
+    // shutdown as Escape (music stopped, recordings finished, the hint line).
+    installInterruptHandlers();
+    const int status = runWholeShow(argc, argv);
+    const int signo = interruptSignal();
+    if (signo == 0) return status;
+    std::fprintf(stderr, "seventy: ended by %s\n", interruptSignalName(signo));
+    return 128 + signo;
 }

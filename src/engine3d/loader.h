@@ -12,6 +12,13 @@
 // header at `offset` itself. Returns bytes.size() when the search reaches the end of the buffer
 // without finding the id (a header cut by the end, or a length that jumps past it, ends it too).
 // A chunk found may still be cut short by the end: the caller checks its length.
+// The largest .3dr file the show reads: 255 meshes and 255 viewpoints (the header's byte counts),
+// 2^20 vertices (a position and a normal, 24 bytes) and 2^20 faces (12 bytes) in all, which is 16
+// of each for every pixel of a 320x200 frame, the chunk headers of all of them, and 1 MiB for the
+// header chunk and the chunks the loader skips. A larger file is refused unread.
+constexpr size_t object3DLargestFileBytes =
+    (size_t{1} << 20) * (24 + 12) + 255 * (12 + 12 + 8) + 255 * (8 + 32) + (size_t{1} << 20);
+
 size_t findChunk(std::span<const uint8_t> bytes, uint32_t id, size_t offset);
 
 // Fills `object` from the bytes of a .3dr file, centred on its bounding-box middle and scaled so

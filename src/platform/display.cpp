@@ -17,6 +17,8 @@ constexpr int modeListBytes = 512;          // the copy of the mode list: 256 mo
 constexpr int transferBufferBytes = 8192;   // 512 paragraphs of conventional memory
 // Video memory beyond this is reported by the BIOS but not backed (no mode needs it).
 constexpr size_t videoMemoryBackingLimit = 16u << 20;
+// Key events waiting for the port to be read; beyond this the oldest waiting ones are dropped.
+constexpr size_t keyQueueLimit = 32;
 
 struct Machine {
     DisplayState display;
@@ -32,6 +34,7 @@ size_t reportedVideoMemory(const VbeBios& bios);
 Machine& machine() {
     static Machine m = [] {
         Machine fresh;
+        clearTextScreen(fresh.display.text);
         fresh.display.linearFrameBuffer.assign(std::min(reportedVideoMemory(fresh.bios), videoMemoryBackingLimit), 0);
         return fresh;
     }();
@@ -241,6 +244,12 @@ void setTextMode() {
     d.width = 80;
     d.height = 25;
     d.bitsPerPixel = 0;
+    clearTextScreen(d.text);
+    markScreenChanged();
+}
+
+void writeConsoleText(const char* text) {
+    writeTextScreen(machine().display.text, text);
     markScreenChanged();
 }
 
@@ -265,8 +274,18 @@ void writePort(uint16_t port, uint8_t value) {
 
 uint8_t readPort(uint16_t port) {
     switch (port) {
-    case 0x60:
-        return machine().display.keyboardPort;
+    case 0x60: {
+        DisplayState& d = machine().display;
+        const uint8_t value = d.keyboardPort;
+        d.keyUnread = false;
+        if (!d.keyQueue.empty()) {
+            // The next event shows at the next read.
+            d.keyboardPort = d.keyQueue.front();
+            d.keyQueue.erase(d.keyQueue.begin());
+            d.keyUnread = true;
+        }
+        return value;
+    }
     case 0x3DA:
         return machineInRetrace() ? 0x08 : 0x00;
     default:
@@ -315,8 +334,32 @@ void copyToFrameBuffer(const uint8_t* bytes, int count) {
     markScreenChanged();
 }
 
-void pressKey(uint8_t scancode) { machine().display.keyboardPort = scancode; }
-void releaseKey(uint8_t scancode) { machine().display.keyboardPort = static_cast<uint8_t>(scancode | 0x80u); }
+namespace {
+
+void keyEvent(uint8_t scancode) {
+    DisplayState& d = machine().display;
+    if (!d.keyUnread) {
+        d.keyboardPort = scancode;
+        d.keyUnread = true;
+        return;
+    }
+    const uint8_t last = d.keyQueue.empty() ? d.keyboardPort : d.keyQueue.back();
+    if (last == scancode) return;  // the same byte again (a held key's repeat) adds nothing
+    if (d.keyQueue.size() >= keyQueueLimit) d.keyQueue.erase(d.keyQueue.begin());
+    d.keyQueue.push_back(scancode);
+}
+
+}  // namespace
+
+void pressKey(uint8_t scancode) { keyEvent(scancode); }
+void releaseKey(uint8_t scancode) { keyEvent(static_cast<uint8_t>(scancode | 0x80u)); }
+
+void resetKeyboard() {
+    DisplayState& d = machine().display;
+    d.keyboardPort = 0;
+    d.keyUnread = false;
+    d.keyQueue.clear();
+}
 
 uint64_t screenChangeCount() { return machine().screenChanges; }
 void setPresentHook(PresentHook hook) { machine().presentHook = hook; }
@@ -324,9 +367,7 @@ void setPresentHook(PresentHook hook) { machine().presentHook = hook; }
 void captureScreen(ScreenImage& image) {
     const DisplayState& d = machine().display;
     if (d.mode == VideoMode::text) {
-        image.width = 720;
-        image.height = 400;
-        image.rgb.assign(static_cast<size_t>(720 * 400 * 3), 0);
+        drawTextScreen(d.text.cells.data(), textScreenFont().glyphs.data(), image);
         return;
     }
     const bool vga = d.mode == VideoMode::mode13h;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/pixels.h"
+#include "platform/text_screen.h"
 
 enum class VideoMode { text, mode13h, vbe };
 
@@ -31,10 +32,15 @@ struct DisplayState {
     int width = 80, height = 25, bitsPerPixel = 0;
     std::array<uint8_t, 64000> vgaMemory{};  // mode 13h display memory at 0xA0000
     std::array<uint8_t, 768> dac{};          // 256 entries of 6-bit red, green, blue
+    TextScreen text;                         // the 80x25 text memory and its cursor
     int dacWriteIndex = 0;
     std::vector<uint8_t> linearFrameBuffer;  // video memory behind the linear frame buffer
     bool frameBufferMapped = false;
     uint8_t keyboardPort = 0;  // last scancode at port 60h
+    // Key events that came while the port held one not yet read, oldest first: each waits for
+    // the read of the one before it (a tap is seen as its press, then its release).
+    bool keyUnread = false;
+    std::vector<uint8_t> keyQueue;
     uint64_t presentCount = 0;
     uint64_t paletteWrites = 0;
 };
@@ -60,7 +66,10 @@ void vbeReleaseFrameBuffer();
 uint8_t* frameBufferAddress();
 
 void setMode13h();
+// Mode 3 (80x25 text); the BIOS clears the text screen.
 void setTextMode();
+// Console output while in any mode: written at the cursor of the text screen.
+void writeConsoleText(const char* text);
 // Writes `count` entries (red, green, blue, 0..63) from index 0 through ports 3C8h and 3C9h.
 void setPalette(const uint8_t* entries, int count);
 void waitForRetrace();
@@ -74,9 +83,13 @@ void copyToVgaMemory(const uint8_t* pixels);
 // frame buffer is mapped, cut at the end of video memory.
 void copyToFrameBuffer(const uint8_t* bytes, int count);
 
-// Keyboard events as the emulated port sees them (the window and --stop-after use these).
+// Keyboard events as the emulated port sees them (the window and --stop-after use these). Each
+// scancode stays at the port until the port has been read once after it, so a tap shorter than
+// a frame still reaches the show's Escape test.
 void pressKey(uint8_t scancode);
 void releaseKey(uint8_t scancode);
+// No key at the port and none waiting (a machine just started).
+void resetKeyboard();
 
 // The I/O ports the show programs: 3C8h/3C9h (DAC write index and data), 3DAh (input status,
 // bit 3 = vertical retrace) and 60h (keyboard data). Other ports read 0xFF and ignore writes.
@@ -85,7 +98,8 @@ uint8_t readPort(uint16_t port);
 
 // The picture the monitor shows now, at the mode's native size, 3 bytes (red, green, blue) per
 // pixel: mode 13h and 8-bit VBE modes through the DAC (6-bit components scaled by 255 / 63),
-// hi-colour modes from video memory; text mode is a black 720x400 screen.
+// hi-colour modes from video memory; text mode as the 80x25 text screen drawn at 720x400 with the
+// 8x16 console font.
 struct ScreenImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;

@@ -10,6 +10,9 @@
 #include "base/arith.h"
 #include "platform/music_player.h"
 #include "platform/platform.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web.h"
+#endif
 
 std::atomic<uint32_t> tickCounter{0};
 
@@ -27,6 +30,12 @@ struct ScriptedState {
     std::thread timerThread;
     std::atomic<bool> timerRunning{false};
     std::atomic<bool> timerPaused{false};
+#ifdef __EMSCRIPTEN__
+    // No threads in a browser: the timer is polled (see runDueTimerTicks).
+    double timerStart = 0;  // machine time the timer started
+    int64_t timerRate = 0;  // millihertz
+    int64_t timerTicks = 0; // ticks run since the start
+#endif
 };
 
 ScriptedState& state() {
@@ -39,6 +48,9 @@ bool scripted() { return state().source == MusicSource::scripted; }
 void stopTimer() {
     ScriptedState& s = state();
     if (s.timerRunning.exchange(false) && s.timerThread.joinable()) s.timerThread.join();
+#ifdef __EMSCRIPTEN__
+    s.timerRate = 0;
+#endif
     s.timerPaused = false;
     setVirtualTimerCallback(nullptr);
 }
@@ -63,6 +75,8 @@ int musicStartup() { return scripted() ? 1 : playerStartup(); }
 int musicDetectDevice() { return scripted() ? state().results.detect : playerDetectDevice(); }
 int musicConfigure() { return scripted() ? state().results.configure : playerConfigure(); }
 int musicInit() { return scripted() ? state().results.init : playerInit(); }
+void musicPreloadModule(const char* path) { playerPreloadModule(path); }
+
 int musicLoadModule(const char* path) { return scripted() ? state().results.load : playerLoadModule(path); }
 
 int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {
@@ -74,6 +88,12 @@ int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {
         setVirtualTimerCallback(callback);
         return 1;
     }
+#ifdef __EMSCRIPTEN__
+    s.timerStart = machineTime();
+    s.timerRate = rateMilliHertz;
+    s.timerTicks = 0;
+    return 1;
+#endif
     s.timerRunning = true;
     s.timerThread = std::thread([rateMilliHertz, callback] {
         using Clock = std::chrono::steady_clock;
@@ -114,7 +134,24 @@ void musicSetPosition(int playHandle, int order) {
     state().startTime = machineTime();
 }
 
+#ifdef __EMSCRIPTEN__
+// The ticks due by the machine's clock (which stands still during a pause), run at each poll of
+// the music and of the keyboard: the count follows the clock as closely as the show looks at it.
+void runDueTimerTicks() {
+    ScriptedState& s = state();
+    if (s.timerRate <= 0 || s.timerCallback == nullptr) return;
+    const double elapsed = machineTime() - s.timerStart;
+    while (static_cast<double>(s.timerTicks + 1) * 1000.0 <= elapsed * static_cast<double>(s.timerRate)) {
+        ++s.timerTicks;
+        s.timerCallback();
+    }
+}
+#endif
+
 void pollMusicStatus(int playHandle, MusicStatus& status) {
+#ifdef __EMSCRIPTEN__
+    runDueTimerTicks();
+#endif
     if (!scripted()) return playerPollStatus(playHandle, status);
     ScriptedState& s = state();
     if (platformOptions().headless) advanceVirtualClock();
@@ -124,11 +161,16 @@ void pollMusicStatus(int playHandle, MusicStatus& status) {
     int64_t orderIndex = rowIndex / 64;
     int64_t last = static_cast<int64_t>(s.song.orders.size()) - 1;
     if (orderIndex > last) orderIndex = last;
-    status.position = s.song.orders[orderIndex];
+    status.position = s.song.orders[static_cast<size_t>(orderIndex)];
     status.pattern = status.position;
     status.row = static_cast<int32_t>(orderIndex == last && rowIndex >= 64 * (last + 1) ? 63 : rowIndex % 64);
     status.syncInfo = -1;
     status.songLoopCount = (s.song.wrapIndex >= 0 && orderIndex >= s.song.wrapIndex) ? 1 : 0;
+}
+
+ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder) {
+    if (scripted()) return ShowCourse{};
+    return playerShowCourse(moduleHandle, startOrder, endOrder);
 }
 
 void musicStop(int playHandle) {

@@ -21,10 +21,22 @@ int musicDetectDevice();
 int musicConfigure();
 int musicInit();
 int musicLoadModule(const char* path);  // module handle, 0 when no module
+// Begins the work of a later musicLoadModule(path) of the module player on a thread of its own.
+void musicPreloadModule(const char* path);
 int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)());
 int musicPlay(int moduleHandle, bool loop);  // play handle 1..16, 0 on failure
 void musicSetPosition(int playHandle, int order);
 void pollMusicStatus(int playHandle, MusicStatus& status);
+// What the loaded module makes of a show that starts the music at `startOrder` and ends when the
+// music reaches `endOrder` or a later order (the title first, until the song wraps, when
+// `startOrder` is `endOrder` or more), following the order list as the player plays it.
+struct ShowCourse {
+    bool ends = true;        // the music reaches endOrder after the title
+    bool titleEnds = true;   // the song wraps after the start (false: the title never ends)
+    double seconds = 0;      // the run's estimated length: to endOrder, or, when the show never
+                             // ends, the title and one pass of the song; 0 when unknown
+};
+ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder);
 void musicStop(int playHandle);
 void musicFreeModule(int moduleHandle);
 void musicClose();

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -36,17 +40,49 @@ void drawList(int top, int left, int width, const char* title, const std::vector
     delwin(box);
 }
 
+constexpr int rateWidth = 16, smallestDeviceWidth = 20;
+const char* const helpLine = "Up/Down: choose  Left/Right/Tab: list  Enter: accept  Esc: cancel";
+
+// Words of `text` in lines of at most `width` characters, from `row` down, while rows remain.
+int printWrapped(int row, int column, int width, const std::string& text) {
+    size_t at = 0;
+    while (at < text.size() && row < LINES) {
+        size_t end = std::min(text.size(), at + static_cast<size_t>(std::max(width, 1)));
+        if (end < text.size()) {
+            size_t space = text.rfind(' ', end);
+            if (space != std::string::npos && space > at) end = space;
+        }
+        mvaddnstr(row++, column, text.c_str() + at, static_cast<int>(end - at));
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    return row;
+}
+
 void draw(const Menu& menu, const std::vector<std::string>& rates) {
     erase();
+    // The lists side by side below the title, the help line under them.
+    const int listRows = static_cast<int>(std::max(menu.devices.size(), rates.size())) + 2;
+    const int helpRow = 4 + listRows;
+    const int neededRows = helpRow + 1, neededColumns = 2 + smallestDeviceWidth + 2 + rateWidth + 2;
+    if (LINES < neededRows || COLS < neededColumns) {
+        // Too small: say so rather than leave the lists out (the keys still work).
+        const std::string text = "seventy - sound set-up: this terminal (" + std::to_string(COLS) + "x" +
+                                 std::to_string(LINES) + ") is too small; it needs " + std::to_string(neededColumns) +
+                                 "x" + std::to_string(neededRows) + ". Enlarge it, or press Enter for \"" +
+                                 menu.devices[static_cast<size_t>(menu.device)] + "\" or Esc to cancel.";
+        printWrapped(0, 0, COLS, text);
+        wnoutrefresh(stdscr);
+        doupdate();
+        return;
+    }
     attron(A_BOLD);
     mvprintw(1, 2, "seventy - sound set-up");
     attroff(A_BOLD);
-    int columns = std::max(COLS, 40);
-    int deviceWidth = std::clamp(columns - 24, 20, 60);
+    const int deviceWidth = std::clamp(COLS - 4 - rateWidth - 4, smallestDeviceWidth, 60);
     drawList(3, 2, deviceWidth, "Output device", menu.devices, menu.device, menu.focus == 0);
-    drawList(3, 4 + deviceWidth, 16, "Mixing rate", rates, menu.rate, menu.focus == 1);
-    int helpRow = 5 + static_cast<int>(std::max(menu.devices.size(), rates.size()));
-    mvprintw(helpRow, 2, "Up/Down: choose   Left/Right, Tab: device or rate   Enter: accept   Esc: cancel");
+    drawList(3, 4 + deviceWidth, rateWidth, "Mixing rate", rates, menu.rate, menu.focus == 1);
+    printWrapped(helpRow, 2, COLS - 3, helpLine);
     wnoutrefresh(stdscr);
     doupdate();
 }
@@ -80,6 +116,9 @@ int runSoundSetupScreen(const std::vector<std::string>& devices, SoundSetup& set
         define_key(application, arrows[i]);
     }
     curs_set(0);
+    // Keys are waited for a fifth of a second at a time, so that SIGINT or SIGTERM is seen.
+    constexpr int keyWaitMs = 200;
+    timeout(keyWaitMs);
 
     Menu menu;
     menu.devices.push_back("System default device");
@@ -103,10 +142,17 @@ int runSoundSetupScreen(const std::vector<std::string>& devices, SoundSetup& set
     int result = -1;
     int failedReads = 0;
     while (result < 0) {
+        if (interruptSignal() != 0) {
+            result = 0;  // a cancel: the program ends through its shutdown
+            break;
+        }
         draw(menu, rateNames);
+        const auto asked = std::chrono::steady_clock::now();
         int key = getch();
-        // The terminal went away (standard input closed): treat it as a cancel.
-        failedReads = key == ERR ? failedReads + 1 : 0;
+        // The terminal went away (standard input closed): reads fail at once, not after the
+        // wait. Treat it as a cancel.
+        const bool early = std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(keyWaitMs / 2);
+        failedReads = key == ERR && early ? failedReads + 1 : 0;
         if (failedReads >= 3) result = 0;
         int& selected = menu.focus == 0 ? menu.device : menu.rate;
         int limit = menu.focus == 0 ? last : lastRate;

@@ -11,14 +11,20 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/arith.h"
+#include "base/file_read.h"
 #include "platform/music_config.h"
+#include "platform/outputs.h"
 #include "platform/platform.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web.h"
+#endif
 
 namespace {
 
@@ -39,7 +45,7 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void writeWavHeader(WavRecording& wav) {
+bool writeWavHeader(WavRecording& wav) {
     std::vector<uint8_t> h;
     h.insert(h.end(), {'R', 'I', 'F', 'F'});
     putLe(h, 36 + wav.dataBytes, 4);
@@ -53,20 +59,28 @@ void writeWavHeader(WavRecording& wav) {
     putLe(h, 16, 2);
     h.insert(h.end(), {'d', 'a', 't', 'a'});
     putLe(h, wav.dataBytes, 4);
-    std::fseek(wav.file, 0, SEEK_SET);
-    std::fwrite(h.data(), 1, h.size(), wav.file);
-    std::fseek(wav.file, 0, SEEK_END);
+    return std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), wav.file) == h.size() &&
+           std::fseek(wav.file, 0, SEEK_END) == 0;
+}
+
+// A failed write: named once, the file closed, and the run's failure.
+void failWav(WavRecording& wav) {
+    std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(),
+                 errno ? std::strerror(errno) : "write error");
+    if (wav.file) std::fclose(wav.file);
+    wav.file = nullptr;
+    markOutputFailed();
 }
 
 bool openWav(WavRecording& wav, const std::string& path) {
     wav.path = path;
     wav.dataBytes = 0;
+    errno = 0;
     wav.file = std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr) {
-        std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", path.c_str(), std::strerror(errno));
+    if (wav.file == nullptr || !writeWavHeader(wav)) {
+        failWav(wav);
         return false;
     }
-    writeWavHeader(wav);
     return true;
 }
 
@@ -75,10 +89,9 @@ void appendWav(WavRecording& wav, const std::vector<int16_t>& samples) {
     std::vector<uint8_t> bytes;
     bytes.reserve(samples.size() * 2);
     for (int16_t v : samples) putLe(bytes, static_cast<uint16_t>(v), 2);
+    errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), wav.file) != bytes.size()) {
-        std::fprintf(stderr, "seventy: %s: writing the audio recording failed\n", wav.path.c_str());
-        std::fclose(wav.file);
-        wav.file = nullptr;
+        failWav(wav);
         return;
     }
     wav.dataBytes += static_cast<uint32_t>(bytes.size());
@@ -86,10 +99,17 @@ void appendWav(WavRecording& wav, const std::vector<int16_t>& samples) {
 
 void closeWav(WavRecording& wav) {
     if (wav.file == nullptr) return;
-    writeWavHeader(wav);
-    if (std::fclose(wav.file) != 0)
-        std::fprintf(stderr, "seventy: %s: writing the audio recording failed\n", wav.path.c_str());
+    errno = 0;
+    if (!writeWavHeader(wav) || std::fflush(wav.file) != 0) {
+        failWav(wav);
+        return;
+    }
+    const int closed = std::fclose(wav.file);
     wav.file = nullptr;
+    if (closed != 0) {
+        std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(), std::strerror(errno));
+        markOutputFailed();
+    }
 }
 
 struct LoadedModule {
@@ -129,6 +149,28 @@ PlayerState& state() {
 }
 
 bool headless() { return platformOptions().headless; }
+
+// A module read and handed to libopenmpt ahead of time on a thread of its own, while the show
+// prepares; playerLoadModule takes it when the file still holds the same bytes. The renderer
+// does not depend on the output rate until it renders, so the rate is set when it is taken.
+struct EarlyLoad {
+    std::thread worker;
+    std::string path;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<LoadedModule> loaded;  // null when the early load failed
+    void finish() {
+        if (worker.joinable()) worker.join();
+    }
+    ~EarlyLoad() {
+        finish();
+        if (loaded) closeRenderer(loaded->renderer);
+    }
+};
+
+EarlyLoad& earlyLoad() {
+    static EarlyLoad e;
+    return e;
+}
 
 ModuleRenderer* activeRenderer(PlayerState& s) {
     if (s.activeModule <= 0 || static_cast<size_t>(s.activeModule) > s.modules.size()) return nullptr;
@@ -171,8 +213,12 @@ void audioCallback(void*, Uint8* stream, int length) {
     if (s.muted) std::memset(stream, 0, static_cast<size_t>(length));
 }
 
-// Frames per device buffer: about 10 ms, a power of two as SDL prefers.
+// Frames per device buffer: about 10 ms, a power of two as SDL prefers. In a browser the buffer
+// is filled only between the show's frames, so it holds about 40 ms there.
 Uint16 bufferFramesFor(int32_t rate) {
+#ifdef __EMSCRIPTEN__
+    rate *= 4;
+#endif
     Uint16 frames = 128;
     while (frames < 2048 && frames < rate / 100) frames = static_cast<Uint16>(frames * 2);
     return frames;
@@ -370,21 +416,56 @@ int playerInit() {
     return 1;
 }
 
+void playerPreloadModule(const char* path) {
+    EarlyLoad& e = earlyLoad();
+    if (e.worker.joinable() || e.loaded) return;  // one early load
+    e.path = path;
+    try {
+        e.worker = std::thread([&e] {
+            // The same bounded read as the real load: a fault here only means no early load.
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (!readWholeFile(e.path, s3mLargestModuleBytes, "a Scream Tracker 3 module", bytes, error)) return;
+            S3mSong song;
+            auto loaded = std::make_unique<LoadedModule>();
+            if (!readS3mSong(bytes, song, error) || !openRenderer(loaded->renderer, song, headlessRate, error)) {
+                closeRenderer(loaded->renderer);
+                return;
+            }
+            e.bytes = std::move(bytes);
+            e.loaded = std::move(loaded);
+        });
+    } catch (const std::system_error&) {
+        // No thread: the module is loaded when it is asked for.
+    }
+}
+
 int playerLoadModule(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "seventy: %s: cannot open the module: %s\n", path, std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readWholeFile(path, s3mLargestModuleBytes, "a Scream Tracker 3 module", bytes, error)) {
+        std::fprintf(stderr, "seventy: %s: %s\n", path, error.c_str());
         return 0;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     S3mSong song;
-    std::string error;
-    auto loaded = std::make_unique<LoadedModule>();
+    std::unique_ptr<LoadedModule> loaded;
     PlayerState& s = state();
     int32_t rate = headless() ? headlessRate : s.setup.sampleRate;
-    if (!readS3mSong(bytes, song, error) || !openRenderer(loaded->renderer, song, rate, error)) {
-        std::fprintf(stderr, "seventy: %s: not a playable Scream Tracker 3 module: %s\n", path, error.c_str());
-        return 0;
+    EarlyLoad& early = earlyLoad();
+    early.finish();
+    if (early.loaded && early.path == path && early.bytes == bytes) {
+        loaded = std::move(early.loaded);
+        loaded->renderer.sampleRate = std::max(rate, 1000);
+    } else {
+        if (early.loaded) {
+            closeRenderer(early.loaded->renderer);  // another file, or the file has changed since
+            early.loaded.reset();
+        }
+        loaded = std::make_unique<LoadedModule>();
+        if (!readS3mSong(bytes, song, error) || !openRenderer(loaded->renderer, song, rate, error)) {
+            std::fprintf(stderr, "seventy: %s: not a playable Scream Tracker 3 module: %s\n", path, error.c_str());
+            return 0;
+        }
     }
     std::lock_guard<std::mutex> guard(s.lock);
     for (size_t i = 0; i < s.modules.size(); ++i) {
@@ -461,10 +542,46 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     // lags the rendering by about two device buffers.
     double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.callbackTime).count();
     int64_t lag = 2 * static_cast<int64_t>(s.deviceBufferFrames);
+#ifdef __EMSCRIPTEN__
+    // Web Audio adds the delay from its audio context to the loudspeaker.
+    lag += framesIn(webAudioOutputLatency(), r->sampleRate);
+#endif
     int64_t heard = s.callbackEndFrame - lag + framesIn(since, r->sampleRate);
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
     // --av-offset above 0: the status of an earlier moment, so the picture comes after the sound.
     status = statusAtFrame(*r, heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate));
+}
+
+ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ShowCourse course;
+    if (moduleHandle <= 0 || static_cast<size_t>(moduleHandle) > s.modules.size() ||
+        !s.modules[static_cast<size_t>(moduleHandle - 1)])
+        return course;
+    const S3mSong& song = s.modules[static_cast<size_t>(moduleHandle - 1)]->renderer.song;
+    const S3mShowEnd end = s3mFollowShow(song, startOrder, endOrder);
+    course.ends = end == S3mShowEnd::reached;
+    course.titleEnds = end != S3mShowEnd::neverWraps;
+    // The timing is the player's: a module of its own, so that playback is not disturbed.
+    openmpt_module* module = openmpt_module_create_from_memory2(song.playBytes.data(), song.playBytes.size(),
+                                                                openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+                                                                nullptr, nullptr, nullptr, nullptr);
+    if (module == nullptr) return course;
+    auto at = [&](int32_t order) {
+        int32_t playable = s3mPlayableOrder(song, order);
+        if (playable < 0) playable = s3mPlayableOrder(song, 0);
+        return playable < 0 ? 0.0 : openmpt_module_set_position_order_row(module, playable, 0);
+    };
+    const double songSeconds = openmpt_module_get_duration_seconds(module);
+    const double atStart = at(startOrder);
+    const double title = startOrder >= endOrder ? songSeconds - atStart : 0;
+    double seconds = songSeconds;  // the show never ends: the title and one pass of the song
+    if (course.ends) seconds = startOrder < endOrder ? at(endOrder) - atStart : title + at(endOrder);
+    else if (course.titleEnds) seconds = title + songSeconds;
+    openmpt_module_destroy(module);
+    course.seconds = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    return course;
 }
 
 void playerStop(int playHandle) {

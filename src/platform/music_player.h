@@ -55,9 +55,13 @@ int playerDetectDevice();
 int playerConfigure();
 int playerInit();
 int playerLoadModule(const char* path);
+// Starts reading and opening the module at `path` on a thread, so that a later playerLoadModule
+// of the same unchanged file finds it done; nothing is reported from there.
+void playerPreloadModule(const char* path);
 int playerPlay(int moduleHandle, bool loop);
 void playerSetPosition(int playHandle, int order);
 void playerPollStatus(int playHandle, MusicStatus& status);
+ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder);
 void playerStop(int playHandle);
 void playerFreeModule(int moduleHandle);
 void playerClose();

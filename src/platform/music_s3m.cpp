@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint8_t commandB = 2;   // position jump
+constexpr uint8_t commandC = 3;   // pattern break, its row in BCD
 constexpr uint8_t commandS = 19;  // special commands; SBx is the pattern loop
 constexpr uint8_t commandW = 23;  // the show's sync command
 constexpr size_t headerBytes = 0x60;
@@ -35,7 +36,7 @@ bool readPattern(const std::vector<uint8_t>& bytes, size_t start, int32_t number
     if (!fits(bytes, start, 2)) return fault("its data lies beyond the end of the file");
     size_t at = start + 2;
     for (int32_t row = 0; row < s3mRowsPerPattern; ++row) {
-        int32_t syncChannel = -1;
+        int32_t syncChannel = -1, jumpChannel = -1, breakChannel = -1;
         for (;;) {
             if (at >= bytes.size()) return fault("its rows are cut short by the end of the file");
             uint8_t what = bytes[at++];
@@ -58,6 +59,16 @@ bool readPattern(const std::vector<uint8_t>& bytes, size_t start, int32_t number
                     play[commandAt + 1] = 0;
                 } else if (command == commandB) {
                     rowInfo.jump = true;
+                    if (channel >= jumpChannel) {
+                        jumpChannel = channel;
+                        rowInfo.jumpOrder = info;
+                    }
+                } else if (command == commandC) {
+                    if (channel >= breakChannel) {
+                        breakChannel = channel;
+                        const int target = (info >> 4) * 10 + (info & 15);
+                        rowInfo.breakRow = static_cast<int16_t>(target < s3mRowsPerPattern ? target : 0);
+                    }
                 } else if (command == commandS && (info >> 4) == 0xB && (info & 15) != 0) {
                     rowInfo.loop = true;
                 }
@@ -146,6 +157,46 @@ int32_t s3mPlayableOrder(const S3mSong& song, int32_t order) {
         if (song.orders[o] != s3mMarker) return static_cast<int32_t>(o);
     }
     return -1;
+}
+
+S3mShowEnd s3mFollowShow(const S3mSong& song, int32_t startOrder, int32_t endOrder) {
+    int32_t order = s3mPlayableOrder(song, startOrder);
+    if (order < 0) order = s3mPlayableOrder(song, 0);  // as a position set past the end does
+    if (order < 0) return S3mShowEnd::neverWraps;      // nothing plays
+    int32_t row = 0;
+    bool title = startOrder >= endOrder;
+    // Each (order, entry row) leads to exactly one next one: a state met twice is a cycle.
+    std::vector<bool> seen(song.orders.size() * s3mRowsPerPattern);
+    for (;;) {
+        if (!title && order >= endOrder) return S3mShowEnd::reached;
+        const size_t state = static_cast<size_t>(order) * s3mRowsPerPattern + static_cast<size_t>(row);
+        if (seen[state]) return title ? S3mShowEnd::neverWraps : S3mShowEnd::neverReached;
+        seen[state] = true;
+        // The first row from the entry row that leaves the order, and where it goes.
+        int32_t lastRow = s3mRowsPerPattern - 1, next = order + 1, nextRow = 0;
+        for (int32_t r = row; r < s3mRowsPerPattern; ++r) {
+            const S3mRowInfo* info = s3mRowInfo(song, song.orders[static_cast<size_t>(order)], r);
+            if (info == nullptr || (info->jumpOrder < 0 && info->breakRow < 0)) continue;
+            lastRow = r;
+            if (info->jumpOrder >= 0) next = info->jumpOrder;
+            if (info->breakRow >= 0) nextRow = info->breakRow;
+            break;
+        }
+        int32_t playable = s3mPlayableOrder(song, next);
+        if (playable < 0) {  // the end of the song: it starts again from the first order
+            playable = s3mPlayableOrder(song, 0);
+            nextRow = 0;
+            if (playable < 0) return title ? S3mShowEnd::neverWraps : S3mShowEnd::neverReached;
+        }
+        // The row follower's wrap: back to an earlier order, or to an earlier row of this one.
+        const bool wrapped = playable < order || (playable == order && nextRow < lastRow);
+        if (title && wrapped) {
+            title = false;
+            seen.assign(seen.size(), false);
+        }
+        order = playable;
+        row = nextRow;
+    }
 }
 
 void startTracking(SongTracker& tracker) { tracker = SongTracker{}; }

@@ -2,18 +2,25 @@
 // timed events (--stop-after, snapshots), the console, and the window or headless run.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <thread>
 
+#include "base/arith.h"
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/machine.h"
+#include "platform/outputs.h"
 #include "platform/recorder.h"
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
 #include "platform/window.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web.h"
+#endif
 
 namespace {
 
@@ -31,7 +38,7 @@ struct PlatformState {
     void (*tickHook)() = nullptr;  // end of each virtual tick (the recorder)
     std::optional<std::chrono::steady_clock::time_point> pausedSince;  // the viewer's pause
     std::chrono::steady_clock::duration pausedTotal{};
-    std::vector<bool> snapshotTaken;
+    size_t nextSnapshot = 0;  // the first snapshot not yet written
     bool stopDone = false;
     uint64_t presentsAtLastPoll = 0;
     int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
@@ -44,18 +51,24 @@ PlatformState& state() {
 
 bool windowed() { return !state().options.headless && windowIsOpen(); }
 
+// Whether the clock has reached a time given in milliseconds: headless, exactly at the first
+// tick at or after it.
+bool reached(int64_t milliseconds) {
+    const PlatformState& s = state();
+    if (s.options.headless) return static_cast<int64_t>(s.virtualTicks) * 1000 >= milliseconds * ticksPerSecond;
+    return machineTime() * 1000 >= static_cast<double>(milliseconds);
+}
+
 void runTimedEvents() {
     PlatformState& s = state();
-    double now = machineTime();
-    if (!s.stopDone && s.options.stopAfter >= 0 && now >= s.options.stopAfter) {
+    if (!s.stopDone && s.options.stopAfterMs >= 0 && reached(s.options.stopAfterMs)) {
         s.stopDone = true;
         pressKey(1);
     }
-    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
-        if (s.snapshotTaken[i] || now < s.options.snapshotTimes[i]) continue;
-        s.snapshotTaken[i] = true;
-        writeScreenPng(snapshotFileName(s.options.snapshotPrefix, s.options.snapshotTimes[i]));
-    }
+    // The times are in order: only the next one can be due.
+    const std::vector<int64_t>& times = s.options.snapshotMs;
+    for (; s.nextSnapshot < times.size() && reached(times[s.nextSnapshot]); ++s.nextSnapshot)
+        if (!writeScreenPng(snapshotFileName(s.options.snapshotPrefix, times[s.nextSnapshot]))) markOutputFailed();
 }
 
 }  // namespace
@@ -67,10 +80,12 @@ void platformStartup(const PlatformOptions& options) {
     s.pausedSince.reset();
     s.pausedTotal = {};
     s.virtualTicks = 0;
-    s.snapshotTaken.assign(options.snapshotTimes.size(), false);
+    std::sort(s.options.snapshotMs.begin(), s.options.snapshotMs.end());
+    s.nextSnapshot = 0;
     s.stopDone = false;
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
+    resetKeyboard();
     setDisplayAvailable(true);
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
     if (windowIsOpen()) startViewer(options);
@@ -79,16 +94,21 @@ void platformStartup(const PlatformOptions& options) {
 
 void platformShutdown() {
     PlatformState& s = state();
-    for (size_t i = 0; i < s.options.snapshotTimes.size(); ++i) {
-        if (s.snapshotTaken[i]) continue;
-        std::fprintf(stderr, "seventy: no snapshot at %.2f s: the show ended at %.2f s\n",
-                     s.options.snapshotTimes[i], machineTime());
+    for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
+        std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
+                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime());
     }
     finishRecording();
     windowClose();
 }
 
 const PlatformOptions& platformOptions() { return state().options; }
+
+std::string displayProblem() {
+    if (state().options.headless || windowIsOpen()) return "";
+    const std::string& why = windowProblem();
+    return why.empty() ? "no window could be opened" : why;
+}
 
 double machineTime() {
     const PlatformState& s = state();
@@ -123,6 +143,7 @@ void printText(const char* text) {
     endProgressLine();  // a recording's progress line keeps the line to itself
     std::fputs(text, stdout);
     std::fflush(stdout);
+    writeConsoleText(text);  // and on the emulated screen, seen there while in text mode
 }
 
 namespace {
@@ -132,7 +153,11 @@ void sleepUntil(double seconds) {
         windowSleepUntil(seconds);
     } else {
         double remaining = seconds - machineTime();
+#ifdef __EMSCRIPTEN__
+        if (remaining > 0) webYield(truncToInt32(std::ceil(remaining * 1000.0)));
+#else
         if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+#endif
     }
 }
 
@@ -164,12 +189,21 @@ void machinePoll() {
     bool idle = presents == s.presentsAtLastPoll;
     s.presentsAtLastPoll = presents;
     if (!s.options.headless) runTimedEvents();
+#ifdef __EMSCRIPTEN__
+    runDueTimerTicks();
+#endif
     if (windowed()) {
         windowPoll(idle);
     } else if (!s.options.headless && idle) {
         // No window (no display): a loop that only polls still must not burn a core.
+#ifdef __EMSCRIPTEN__
+        webYield(1);
+#else
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
     }
+    // SIGINT or SIGTERM: Escape, held at the port from now on, ends the show at this test.
+    if (interruptSignal() != 0) pressKey(1);
 }
 
 bool machineInRetrace() {

@@ -15,8 +15,8 @@ struct PlatformOptions {
     bool fullscreen = false;
     int scale = 0;          // 0: choose a window size from the desktop
     int fps = 70;           // presentation rate in the window; 0 runs free
-    double stopAfter = -1;  // seconds; presses Escape at that time (negative: never)
-    std::vector<double> snapshotTimes;  // seconds of the virtual clock (headless)
+    int64_t stopAfterMs = -1;  // milliseconds; presses Escape at that time (negative: never)
+    std::vector<int64_t> snapshotMs;  // milliseconds of the show's clock, in time order, one a tick
     std::string snapshotPrefix = "snapshot";
     std::string dataDir = ".";          // the folder that holds dati
     std::string recordAudio;            // headless: write the rendered audio to this WAV file
@@ -29,7 +29,8 @@ struct PlatformOptions {
     bool squarePixels = false;          // --aspect=square: pixels shown square instead of 4:3
     PictureFilter filter = PictureFilter::sharp;  // --filter: how the window enlarges the picture
     double avOffsetMs = 0;              // --av-offset: picture this much later than the sound
-    std::string screenshotDir = ".";    // --screenshot-dir: where F12 writes its PNG files
+    bool printRates = false;            // --frame-rates: frames made and shown per second, at the end
+    std::string screenshotDir;          // --screenshot-dir: where F12 writes (empty: the pictures folder)
     std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times
     std::vector<std::string> extra;
 };
@@ -39,6 +40,9 @@ void platformStartup(const PlatformOptions& options);
 // Tears it down after the show has ended (closes the window).
 void platformShutdown();
 const PlatformOptions& platformOptions();
+// A window run without a window: what was missing (naming SDL's video driver); empty when a
+// window is open or the run is headless.
+std::string displayProblem();
 
 // Seconds since the machine started: the virtual clock when headless, the wall clock otherwise.
 double machineTime();

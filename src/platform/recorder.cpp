@@ -1,8 +1,8 @@
-// Records a headless run through ffmpeg: per virtual tick one 4:3 frame and 1/70 s of sound.
+// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen at its
+// own size and 1/70 s of sound; ffmpeg enlarges the pictures to the 4:3 video.
 #include "platform/recorder.h"
 
 #include <fcntl.h>
-#include <libopenmpt/libopenmpt.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,12 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/arith.h"
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/music.h"
 #include "platform/viewer_picture.h"
 
@@ -34,6 +36,7 @@ constexpr int ticksPerSecond = 70;
 constexpr int audioRate = 48000;          // the headless player's rate: 16-bit stereo
 constexpr int audioDescriptor = 3;        // ffmpeg reads the sound from /dev/fd/3
 constexpr size_t pendingFramesAllowed = 8;  // frames that may wait for ffmpeg before the show does
+constexpr int endlessMarginSeconds = 10;   // a show that never ends is recorded this much longer
 
 // Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
 struct PipeOut {
@@ -53,14 +56,15 @@ struct Recorder {
     bool gentle = false;
     FlashSoftener softener;
     ScreenImage screen;
-    std::vector<uint8_t> frame;
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
+    int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
     bool progress = false;      // standard error is a terminal
     bool lineOpen = false;      // the progress line is on the terminal, without its line break
     size_t lineWidth = 0;
     std::chrono::steady_clock::time_point started, lastProgress;
     std::chrono::steady_clock::time_point lastWrite;  // ffmpeg last took bytes
+    RecentRate recent;  // the progress line's time left follows the recent rate
 };
 
 Recorder& recorder() {
@@ -80,26 +84,6 @@ int highDescriptor(int fd) {
     int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
     close(fd);
     return moved;
-}
-
-// The length of the run in seconds, from the module's timing: the title plays from the start
-// order to the end of the song, the scenes from order 0 to order 16 (or from the start order
-// when it is below 16). 0 when the module cannot be read.
-double expectedSeconds(const PlatformOptions& options) {
-    std::filesystem::path file = std::filesystem::path(options.dataDir) / "dati" / "demo.s3m";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return 0;
-    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr,
-                                                                nullptr, nullptr, nullptr, nullptr);
-    if (!module) return 0;
-    const double songSeconds = openmpt_module_get_duration_seconds(module);
-    const double atStart = openmpt_module_set_position_order_row(module, options.startOrder, 0);
-    const double atScenes = openmpt_module_set_position_order_row(module, 16, 0);
-    openmpt_module_destroy(module);
-    double seconds = options.startOrder < 16 ? atScenes - atStart : songSeconds - atStart + atScenes;
-    if (!(seconds > 0)) return 0;
-    return seconds;
 }
 
 std::string clockText(double seconds) {
@@ -140,7 +124,8 @@ void showProgress(Recorder& r, bool last) {
                     std::string(static_cast<size_t>(filled), '#') +
                     std::string(static_cast<size_t>(barWidth - filled), '.') + "] " +
                     std::to_string(truncToInt32(share * 100)) + "%";
-            if (fps > 0) line += "  " + clockText(static_cast<double>(r.expectedTicks - r.ticks) / fps) + " left";
+            const double left = secondsLeft(r.recent, wall, r.ticks, r.expectedTicks);
+            if (left >= 0) line += "  " + clockText(left) + " left";
         }
         line += std::string("  ") + rate;
     }
@@ -205,6 +190,40 @@ bool pumpPipes(Recorder& r, bool wait) {
     return true;
 }
 
+void putLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Appends an RGB picture as a 24-bit BMP file with its rows from the top (a negative height),
+// each row padded to four bytes.
+void appendBmp(const ScreenImage& image, std::vector<uint8_t>& out) {
+    constexpr size_t headerBytes = 14 + 40;
+    const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
+    const size_t rowBytes = (width * 3 + 3) & ~size_t{3};
+    const size_t fileBytes = headerBytes + rowBytes * height;
+    const size_t at = out.size();
+    out.resize(at + fileBytes, 0);
+    out[at] = 'B';
+    out[at + 1] = 'M';
+    putLe(out, at + 2, static_cast<uint32_t>(fileBytes), 4);
+    putLe(out, at + 10, headerBytes, 4);
+    putLe(out, at + 14, 40, 4);  // the size of the info header
+    putLe(out, at + 18, static_cast<uint32_t>(width), 4);
+    putLe(out, at + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)), 4);
+    putLe(out, at + 26, 1, 2);   // planes
+    putLe(out, at + 28, 24, 2);  // bits per pixel; compression 0 and the rest stay 0
+    putLe(out, at + 34, static_cast<uint32_t>(rowBytes * height), 4);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* from = image.rgb.data() + y * width * 3;
+        uint8_t* to = out.data() + at + headerBytes + y * rowBytes;
+        for (size_t x = 0; x < width; ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+}
+
 void recordTick() {
     Recorder& r = recorder();
     if (!r.active || r.failed) return;
@@ -221,22 +240,61 @@ void recordTick() {
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
-    scalePicture(r.screen, r.width, r.height, r.frame);
-    r.video.pending.insert(r.video.pending.end(), r.frame.begin(), r.frame.end());
+    // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
+    // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
+    // its header alone.
+    const size_t frameAt = r.video.pending.size();
+    appendBmp(r.screen, r.video.pending);
+    const size_t frameBytes = r.video.pending.size() - frameAt;
     ++r.ticks;
 
     // The sound goes first and may run ahead; frames wait in memory only up to a few.
-    const size_t frameBytes = r.frame.size();
     bool ok = pumpPipes(r, false);
     while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes) ok = pumpPipes(r, true);
     if (!ok) {
         fail(r, "ffmpeg stopped taking frames");
         return;
     }
+    if (r.lastTick > 0 && r.ticks == r.lastTick) {
+        closeProgressLine(r);
+        std::fprintf(stderr, "seventy: the recording stops at %s, the estimated length plus %d s: the module never lets the show end\n",
+                     clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), endlessMarginSeconds);
+        pressKey(1);
+    }
     showProgress(r, false);
 }
 
+// Waits up to `seconds` for ffmpeg to end. True when it has ended (or cannot be waited for),
+// with its status, -1 when it cannot be known.
+bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited == pid) return true;
+        if (waited < 0 && errno != EINTR) {
+            status = -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
+
+double secondsLeft(RecentRate& rate, double wallSeconds, int64_t frames, int64_t totalFrames) {
+    // The rate of the last few seconds: scenes differ in cost, so the whole run's average
+    // would misjudge what is left.
+    constexpr double window = 5;
+    std::vector<std::pair<double, int64_t>>& points = rate.points;
+    points.emplace_back(wallSeconds, frames);
+    while (points.size() > 2 && wallSeconds - points[1].first > window) points.erase(points.begin());
+    const double span = wallSeconds - points.front().first;
+    double fps = span > 0.5 ? static_cast<double>(frames - points.front().second) / span : 0;
+    if (!(fps > 0)) fps = wallSeconds > 0 ? static_cast<double>(frames) / wallSeconds : 0;
+    if (!(fps > 0)) return -1;
+    return static_cast<double>(std::max<int64_t>(0, totalFrames - frames)) / fps;
+}
 
 std::string findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -301,27 +359,40 @@ void startRecording(const PlatformOptions& options) {
         return;
     }
     for (int* fd : {&videoPipe[0], &videoPipe[1], &audioPipe[0], &audioPipe[1]}) *fd = highDescriptor(*fd);
-    // Larger pipes mean fewer wake-ups (a frame is about 2 MB); refusal is harmless.
+    // Larger pipes mean fewer wake-ups (a 640x480 frame is about 900 KB); refusal is harmless.
     fcntl(videoPipe[1], F_SETPIPE_SZ, 1 << 20);
     fcntl(videoPipe[1], F_SETFL, O_NONBLOCK);
     fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
 
     const bool mp4 = lowerEnding(r.path) == ".mp4";
-    const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+    const std::string width = std::to_string(r.width), height = std::to_string(r.height);
+    // The sharp look of the window: every screen pixel repeated the smallest whole number of
+    // times that reaches the video's size on each axis (recomputed whenever the screen's size
+    // changes), and that picture averaged down to the video's size. The colours turn into video
+    // levels first, at the screen's size and without subsampling, where it costs least.
+    const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
+                                "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
+                                "scale=" + width + ":" + height + ":flags=area,format=yuv420p";
+    // superfast: about two thirds of veryfast's processor time (and well under half of fast's)
+    // for the same look, at a higher bit rate (about 7 Mbit/s at 960x720); crf 18 keeps the edges
+    // of the enlarged pixels clean.
+    const char* preset = "superfast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        // Both inputs are raw with their formats given, so nothing needs probing: ffmpeg then
-        // reads neither pipe far ahead of the other while it opens them.
-        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", "70",
+        // Both inputs have their formats given, so little needs probing: ffmpeg then reads
+        // neither pipe far ahead of the other while it opens them.
+        "-f", "bmp_pipe", "-framerate", "70",
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
-        "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-        "-c:v", "libx264", "-preset", "fast", "-crf", "17",
+        "-vf", picture,
+        "-c:v", "libx264", "-preset", preset, "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
-        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) args.emplace_back(a);
+        // Fragmented: the file stays readable up to its last fragment even if ffmpeg is killed.
+        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof"})
+            args.emplace_back(a);
     } else {
         for (const char* a : {"-c:a", "flac"}) args.emplace_back(a);
     }
@@ -334,8 +405,15 @@ void startRecording(const PlatformOptions& options) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, videoPipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, audioPipe[0], audioDescriptor);
+    // ffmpeg in a process group of its own: Ctrl+C in the terminal reaches only the show,
+    // which then ends the recording by closing ffmpeg's input.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::string program = findProgram("ffmpeg");
-    int spawned = posix_spawn(&r.ffmpeg, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&r.ffmpeg, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(videoPipe[0]);
     close(audioPipe[0]);
@@ -348,33 +426,63 @@ void startRecording(const PlatformOptions& options) {
     }
     // A vanished ffmpeg shows as a failed write, not as a signal that ends the show.
     std::signal(SIGPIPE, SIG_IGN);
-    const double seconds = expectedSeconds(options);
-    double limit = seconds;
-    if (options.stopAfter >= 0 && (limit <= 0 || options.stopAfter < limit)) limit = options.stopAfter;
-    r.expectedTicks = std::max(0, truncToInt32(limit * ticksPerSecond + 0.5));
+    if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
     r.progress = isatty(STDERR_FILENO) != 0;
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);
 }
 
-void finishRecording() {
+void setRecordingLength(double seconds, bool ends) {
     Recorder& r = recorder();
-    if (!r.active) return;
+    if (!r.active || r.failed) return;
+    const int64_t stopTicks = r.expectedTicks;  // --stop-after, when given
+    const int64_t estimate = seconds > 0 ? truncToInt32(seconds * ticksPerSecond + 0.5) : 0;
+    if (estimate > 0 && (stopTicks == 0 || estimate < stopTicks)) r.expectedTicks = estimate;
+    if (!ends && platformOptions().stopAfterMs < 0) {
+        // Ten minutes when the module's timing is unknown.
+        r.expectedTicks = (estimate > 0 ? estimate : 600 * ticksPerSecond) + endlessMarginSeconds * ticksPerSecond;
+        r.lastTick = r.expectedTicks;
+    }
+}
+
+namespace {
+
+// Sends what is left, closes ffmpeg's inputs and waits (bounded) for it to finish the file.
+void endRecording(Recorder& r) {
     setVirtualTickHook(nullptr);
     r.active = false;
     bool ok = true;
-    while (ok && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
+    while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
     if (r.video.fd >= 0) close(r.video.fd);
     if (r.audio.fd >= 0) close(r.audio.fd);
     r.video.fd = r.audio.fd = -1;
     if (r.ffmpeg > 0) {
+        // ffmpeg still encodes the frames it holds (its input queue and the encoder's look-ahead,
+        // some 150, at the rate it took them).
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
+        const double rate = wall > 0 && r.ticks > 0 ? static_cast<double>(r.ticks) / wall : ticksPerSecond;
+        const double grace = 5 + 150 / std::max(rate, 1.0) + static_cast<double>(r.ticks) / ticksPerSecond / 20;
         int status = 0;
-        pid_t waited;
-        do {
-            waited = waitpid(r.ffmpeg, &status, 0);
-        } while (waited < 0 && errno == EINTR);
+        if (!waitForFfmpeg(r.ffmpeg, grace, status)) {
+            // Stopped or stuck: asked to end (a stopped one is woken to hear it), then killed.
+            kill(r.ffmpeg, SIGTERM);
+            kill(r.ffmpeg, SIGCONT);
+            if (!waitForFfmpeg(r.ffmpeg, 3, status)) {
+                kill(r.ffmpeg, SIGKILL);
+                waitForFfmpeg(r.ffmpeg, 5, status);
+            }
+            r.ffmpeg = -1;
+            char why[128];
+            std::snprintf(why, sizeof why, "ffmpeg did not finish within %.0f s after the last frame and was stopped", grace);
+            fail(r, why);
+            return;
+        }
         r.ffmpeg = -1;
-        if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (status == -1) {
+            fail(r, "cannot wait for ffmpeg to end: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             fail(r, WIFEXITED(status) ? "ffmpeg ended with status " + std::to_string(WEXITSTATUS(status))
                                       : "ffmpeg was stopped by a signal");
             return;
@@ -385,9 +493,28 @@ void finishRecording() {
         fail(r, "ffmpeg stopped taking frames");
         return;
     }
-    showProgress(r, true);
+    if (const int signo = interruptSignal(); signo != 0) {
+        // Ended early by SIGINT or SIGTERM: what was sent is in the file, which plays to there.
+        closeProgressLine(r);
+        std::fprintf(stderr, "seventy: %s: recording stopped at %s (%lld frames); %s plays up to there\n",
+                     interruptSignalName(signo), clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(),
+                     static_cast<long long>(r.ticks), r.path.c_str());
+    } else {
+        showProgress(r, true);
+    }
     r.video.pending.clear();
     r.audio.pending.clear();
+}
+
+}  // namespace
+
+void finishRecording() {
+    Recorder& r = recorder();
+    if (!r.active) return;
+    endRecording(r);
+    // A run that ended before its first picture (a data fault found after ffmpeg started) leaves
+    // no empty video behind.
+    if (r.ticks == 0) std::remove(r.path.c_str());
 }
 
 bool recordingFailed() { return recorder().failed; }

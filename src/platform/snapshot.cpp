@@ -57,6 +57,12 @@ bool writeRgbPng(const std::string& path, const ScreenImage& image) {
         std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
+    const int closed = std::fclose(f.file);
+    f.file = nullptr;
+    if (closed != 0) {
+        std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
     return true;
 }
 
@@ -68,8 +74,13 @@ bool writeScreenPng(const std::string& path) {
     return writeRgbPng(path, image);
 }
 
-std::string snapshotFileName(const std::string& prefix, double seconds) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%06.2f", seconds);
+std::string snapshotFileName(const std::string& prefix, int64_t milliseconds) {
+    char time[48];
+    const auto whole = static_cast<long long>(milliseconds / 1000);
+    const auto thousandths = static_cast<int>(milliseconds % 1000);
+    if (thousandths % 10 == 0)
+        std::snprintf(time, sizeof time, "%03lld.%02d", whole, thousandths / 10);
+    else
+        std::snprintf(time, sizeof time, "%03lld.%03d", whole, thousandths);
     return prefix + "-" + time + ".png";
 }

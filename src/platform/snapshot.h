@@ -1,9 +1,12 @@
 // Pictures of the emulated monitor written as PNG files.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Writes the screen as the monitor shows it now (native size, no stretching) to a PNG file.
 // On failure prints a message naming the file to stderr and returns false.
 bool writeScreenPng(const std::string& path);
-// The file name of the snapshot at `seconds`: "<prefix>-012.50.png".
-std::string snapshotFileName(const std::string& prefix, double seconds);
+// The file name of the snapshot at a time in milliseconds: "<prefix>-012.50.png", with a third
+// decimal when the time needs it ("<prefix>-012.505.png"), so that different times keep
+// different names.
+std::string snapshotFileName(const std::string& prefix, int64_t milliseconds);

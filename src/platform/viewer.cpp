@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/display.h"
 #include "platform/snapshot.h"
@@ -29,7 +31,6 @@ constexpr double pressHoldSeconds = 0.1;
 struct Viewer {
     PlatformOptions options;
     bool overlay = false, paused = false, muted = false;
-    SDL_Keycode held = SDLK_UNKNOWN;  // a viewer key held down (its repeats change nothing)
     MusicStatus status{0, 0, 0, -1, 0};
     const char* scene = "";
     FlashSoftener softener;
@@ -37,7 +38,8 @@ struct Viewer {
     Clock::time_point started = Clock::now();
     Clock::time_point rateStart = Clock::now();
     uint64_t rateFrames = 0;  // presented frames at rateStart
-    double framesPerSecond = 0;
+    uint64_t rateShown = 0;   // frames the presenter showed, at rateStart
+    double framesPerSecond = 0, shownPerSecond = 0;
     std::vector<TimedPress> presses;  // in time order
     size_t nextPress = 0;
     // The sharp filter's enlarged picture (a render target of the window's renderer).
@@ -60,11 +62,31 @@ void setPaused(bool paused) {
 }
 
 void takeScreenshot() {
-    std::string name = nextScreenshotName(viewer().options.screenshotDir);
+    std::string dir = viewer().options.screenshotDir;
+    if (dir.empty()) {
+        // The pictures folder's "seventy" folder, made at the first screenshot; the current
+        // folder when it cannot be made.
+        namespace fs = std::filesystem;
+        const char* home = std::getenv("HOME");
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        fs::path userDirs = config && *config ? fs::path(config) / "user-dirs.dirs"
+                            : home && *home   ? fs::path(home) / ".config" / "user-dirs.dirs"
+                                              : fs::path();
+        const char* pictures = std::getenv("XDG_PICTURES_DIR");
+        dir = picturesFolder(pictures ? pictures : "", userDirs, home ? home : "");
+        std::error_code error;
+        if (dir.empty() || (fs::create_directories(dir, error), !fs::is_directory(dir, error))) {
+            std::fprintf(stderr, "seventy: cannot make the screenshot folder %s; writing to the current folder\n",
+                         dir.empty() ? "(no home folder)" : dir.c_str());
+            dir = ".";
+        }
+        viewer().options.screenshotDir = dir;
+    }
+    std::string name = nextScreenshotName(dir);
     if (writeScreenPng(name)) std::fprintf(stderr, "seventy: screenshot %s\n", name.c_str());
 }
 
-bool onKey(int key, bool pressed) {
+bool onKey(int key, bool pressed, bool repeat) {
     Viewer& v = viewer();
     const bool ours = key == SDLK_F12 || key == SDLK_p || key == SDLK_o || key == SDLK_m;
     if (!ours) {
@@ -72,12 +94,8 @@ bool onKey(int key, bool pressed) {
         if (key == SDLK_ESCAPE && pressed) setPaused(false);
         return false;
     }
-    if (!pressed) {
-        if (v.held == key) v.held = SDLK_UNKNOWN;
-        return true;
-    }
-    if (v.held == key) return true;  // a repeat of a key held down
-    v.held = key;
+    // Every press acts, however short; the auto-repeat of a key held down changes nothing.
+    if (!pressed || repeat) return true;
     switch (key) {
     case SDLK_F12: takeScreenshot(); break;
     case SDLK_p: setPaused(!v.paused); break;
@@ -104,14 +122,16 @@ void onShow(ScreenImage& image) {
     if (v.paused) {
         v.rateStart = wall;  // the rate of the frames before the pause stays on show
     } else if (span >= 0.5) {
-        const uint64_t frames = displayState().presentCount;
+        const uint64_t frames = displayState().presentCount, shown = windowShownCount();
         v.framesPerSecond = static_cast<double>(frames - v.rateFrames) / span;
+        v.shownPerSecond = static_cast<double>(shown - v.rateShown) / span;
         v.rateFrames = frames;
+        v.rateShown = shown;
         v.rateStart = wall;
     }
     if (!v.overlay && !v.paused) return;
     std::vector<std::string> lines =
-        v.overlay ? overlayText(v.status, v.scene, v.framesPerSecond, v.paused, v.muted) : std::vector<std::string>{"paused"};
+        v.overlay ? overlayText(v.status, v.scene, v.framesPerSecond, v.shownPerSecond, v.paused, v.muted) : std::vector<std::string>{"paused"};
     drawTextBox(image, lines, std::max(1, image.width / 320));
 }
 
@@ -143,11 +163,11 @@ bool drawSharp(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int
 
 }  // namespace
 
-void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight) {
-    const Viewer& v = viewer();
+void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight,
+                       const PlatformOptions& options) {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const PictureRect place = pictureRect(outW, outH, imageWidth, imageHeight, v.options.squarePixels, v.options.scale);
+    const PictureRect place = pictureRect(outW, outH, imageWidth, imageHeight, options.squarePixels, options.scale);
     const SDL_Rect dest{place.x, place.y, place.width, place.height};
     if (imageWidth <= 0 || imageHeight <= 0 || dest.w <= 0 || dest.h <= 0) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -156,25 +176,33 @@ void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWi
     }
     const bool whole = dest.w % imageWidth == 0 && dest.h % imageHeight == 0;
     const bool smaller = dest.w < imageWidth || dest.h < imageHeight;
-    if (v.options.filter == PictureFilter::sharp && !whole && !smaller && drawSharp(renderer, picture, imageWidth, imageHeight, dest))
+    if (options.filter == PictureFilter::sharp && !whole && !smaller && drawSharp(renderer, picture, imageWidth, imageHeight, dest))
         return;
     // Nearest for whole multiples and --filter=nearest; smooth when linear or shown smaller.
-    const bool pixels = v.options.filter == PictureFilter::nearest || (v.options.filter == PictureFilter::sharp && !smaller);
+    const bool pixels = options.filter == PictureFilter::nearest || (options.filter == PictureFilter::sharp && !smaller);
     SDL_SetTextureScaleMode(picture, pixels ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, picture, nullptr, &dest);
 }
 
+void viewerForgetRenderer(SDL_Renderer* renderer) {
+    Viewer& v = viewer();
+    if (v.targetOwner != renderer) return;
+    if (v.target) SDL_DestroyTexture(v.target);
+    v.target = nullptr;
+    v.targetOwner = nullptr;
+}
+
 void startViewer(const PlatformOptions& options) {
     Viewer& v = viewer();
     v.options = options;
     v.overlay = v.paused = v.muted = false;
-    v.held = SDLK_UNKNOWN;
     v.softener = FlashSoftener{};
     v.lastShown = -1;
     v.started = v.rateStart = Clock::now();
     v.rateFrames = displayState().presentCount;
+    v.rateShown = windowShownCount();
     v.presses.clear();
     for (const auto& [name, seconds] : options.presses) {
         const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
@@ -213,17 +241,37 @@ void viewerNoteScene(const char* name) { viewer().scene = name; }
 const char* viewerSceneName() { return viewer().scene; }
 const MusicStatus& viewerLastStatus() { return viewer().status; }
 
-std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond, bool paused,
-                                     bool muted) {
-    char line[3][64];
+std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond,
+                                     double shownPerSecond, bool paused, bool muted) {
+    char line[4][64];
     std::snprintf(line[0], sizeof line[0], "order %d  pattern %d  row %d", static_cast<int>(status.position),
                   static_cast<int>(status.pattern), static_cast<int>(status.row));
     std::snprintf(line[1], sizeof line[1], "sync %d  loops %d  tick %u", static_cast<int>(status.syncInfo),
                   static_cast<int>(status.songLoopCount), static_cast<unsigned>(tickCounter.load()));
-    std::snprintf(line[2], sizeof line[2], "%.1f fps  %s", framesPerSecond, scene);
-    std::vector<std::string> lines = {line[0], line[1], line[2]};
+    std::snprintf(line[2], sizeof line[2], "made %.1f fps  shown %.1f fps", framesPerSecond, shownPerSecond);
+    std::snprintf(line[3], sizeof line[3], "%s", scene);
+    std::vector<std::string> lines = {line[0], line[1], line[2], line[3]};
     if (paused || muted) lines.push_back(paused && muted ? "paused  muted" : paused ? "paused" : "muted");
     return lines;
+}
+
+std::string picturesFolder(const std::string& xdgPicturesDir, const std::filesystem::path& userDirsFile,
+                           const std::string& home) {
+    std::string pictures = xdgPicturesDir;
+    if (pictures.empty() && !userDirsFile.empty()) {
+        // Lines such as XDG_PICTURES_DIR="$HOME/Pictures", as xdg-user-dirs writes them.
+        std::ifstream in(userDirsFile);
+        for (std::string line; std::getline(in, line);) {
+            const std::string key = "XDG_PICTURES_DIR=\"";
+            if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+            std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+            if (value.rfind("$HOME", 0) == 0) value = home.empty() ? "" : home + value.substr(5);
+            if (!value.empty() && value[0] == '/') pictures = value;
+        }
+    }
+    if (pictures.empty() && !home.empty()) pictures = home + "/Pictures";
+    if (pictures.empty()) return "";
+    return (std::filesystem::path(pictures) / "seventy").string();
 }
 
 std::string nextScreenshotName(const std::string& dir) {

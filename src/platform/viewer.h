@@ -1,5 +1,6 @@
 // The viewer around the show in the window: screenshots, pause, mute, overlay, timed key presses.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,13 @@ bool isViewerKeyName(const std::string& name);
 struct SDL_Renderer;
 struct SDL_Texture;
 // Draws the monitor's picture (a texture of imageWidth x imageHeight) on black into the whole
-// output of the renderer, placed and filtered as the options ask.
-void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight);
+// output of the renderer, placed and filtered as the options ask (--aspect, --scale, --filter).
+// Called by the presenter thread only, with its own copy of the options.
+void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight,
+                       const PlatformOptions& options);
 
+// Before the renderer is destroyed: frees what viewerDrawPicture made with it.
+void viewerForgetRenderer(SDL_Renderer* renderer);
 // Called from the window's event pump: presses the --press keys that are due.
 void viewerPoll();
 // P: the music, the timer, the clock and the show wait while this is true.
@@ -30,9 +35,15 @@ void viewerNoteScene(const char* name);
 const char* viewerSceneName();
 const MusicStatus& viewerLastStatus();
 
-// The overlay's lines for a status, a scene and a frame rate (the overlay draws them).
-std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond, bool paused,
-                        bool muted);
+// The overlay's lines for a status, a scene and the frame rates: frames the show made and
+// frames the display showed, per second (the overlay draws them).
+std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond,
+                                     double shownPerSecond, bool paused, bool muted);
 
+// The folder F12 writes to without --screenshot-dir: "<pictures>/seventy", where <pictures> is
+// $XDG_PICTURES_DIR, else XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures; empty without
+// any of them.
+std::string picturesFolder(const std::string& xdgPicturesDir, const std::filesystem::path& userDirsFile,
+                           const std::string& home);
 // The screenshot file F12 writes next: "<dir>/seventy-0001.png", the first number not yet taken.
 std::string nextScreenshotName(const std::string& dir);

@@ -111,6 +111,8 @@ const char* glyphCells(char c) {
 
 }  // namespace
 
+const char* overlayGlyphCells(char c) { return glyphCells(c); }
+
 void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vector<uint8_t>& out) {
     out.assign(static_cast<size_t>(outWidth) * static_cast<size_t>(std::max(outHeight, 0)) * 3, 0);
     if (in.width <= 0 || in.height <= 0 || outWidth <= 0 || outHeight <= 0) return;

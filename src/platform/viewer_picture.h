@@ -28,6 +28,8 @@ void softenFlashes(FlashSoftener& softener, ScreenImage& image, double seconds);
 // about a second).
 constexpr double gentleBrightnessPerSecond = 255.0;
 
+// The 5x7 glyph of a character: 35 cells ('#' lit), rows top to bottom; nullptr when blank.
+const char* overlayGlyphCells(char c);
 // Draws lines of text (5x7 glyphs: letters in capitals, digits, a little punctuation) on a dark box at
 // the top left corner of the picture, each glyph pixel `scale` picture pixels wide.
 void drawTextBox(ScreenImage& image, const std::vector<std::string>& lines, int scale);

@@ -4,13 +4,20 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/display.h"
+#include "platform/interrupt.h"
 #include "platform/viewer.h"
 
 namespace {
@@ -18,18 +25,38 @@ namespace {
 // The rate at which palette or memory changes are shown when no frames are presented.
 constexpr double defaultRefreshRate = 70.0;
 
+// The presenter: a thread of its own owns the renderer and shows the newest finished picture
+// at each refresh of the display (its present waits for the refresh), so the show makes its
+// frames at its own pace whatever the display's rate.
+struct Presenter {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    ScreenImage newest;    // the newest picture handed over, not yet taken
+    bool fresh = false;    // `newest` holds a picture the presenter has not shown
+    bool stop = false;
+    bool ready = false;    // the renderer is made (or could not be)
+    bool failed = false;
+    bool vsync = false;
+    PlatformOptions options;  // the presenter's own copy (placement and filter of the picture)
+    std::string rendererName;
+    std::atomic<uint64_t> shown{0};  // pictures presented
+};
+
 struct WindowState {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0, textureHeight = 0;
     ScreenImage image;
     int fps = 70;
+    bool printRates = false;
     double lastRefresh = -1e9;    // machine time of the last refresh
     uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on screen
     bool closed = false;          // the window was closed: the port stays at Escape
+    std::string problem;          // why the last windowOpen failed
     KeyHook keyHook = nullptr;
     OverlayHook overlayHook = nullptr;
+    Presenter presenter;
+    double openedAt = 0;          // machine time when the window opened
+    uint64_t presentsAtOpen = 0;  // the show's presented frames then
 };
 
 WindowState& win() {
@@ -83,25 +110,116 @@ uint8_t pcScancode(SDL_Scancode key) {
     }
 }
 
-// Shows the monitor's current picture, stretched to the largest 4:3 area of the window.
+// Whether the renderer draws through a software OpenGL (Mesa's llvmpipe or softpipe, as under
+// Xvfb): SDL's own software renderer then costs far less memory and time.
+bool softwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int glRenderer = 0x1F01;
+    const unsigned char* name = getString(glRenderer);
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (text.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+// Whether the machine has a graphics device OpenGL could use: a DRM render node or NVIDIA's
+// device. Without one, Mesa's OpenGL can only be a software one.
+bool graphicsDevicePresent() {
+    std::error_code error;
+    if (std::filesystem::exists("/dev/nvidia0", error)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+SDL_Renderer* makeRenderer(SDL_Window* window, bool vsync) {
+    const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    // SDL_RENDER_DRIVER chosen by the user is followed as it is.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool userChoice = chosen && *chosen;
+    SDL_Renderer* renderer = nullptr;
+    if (userChoice || graphicsDevicePresent()) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | sync);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
+    if (renderer && !userChoice && softwareOpenGl(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (!renderer) {
+        // The software renderer draws into the window's surface; by default SDL backs that
+        // surface on X11 with an OpenGL texture, which would bring the software OpenGL back.
+        if (!userChoice) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | sync);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return renderer;
+}
+
+// The presenter thread: makes the renderer, then shows each newest picture until stopped.
+void presenterRun(SDL_Window* window) {
+    Presenter& p = win().presenter;
+    SDL_Renderer* renderer = makeRenderer(window, p.vsync);
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        p.ready = true;
+        p.failed = renderer == nullptr;
+        SDL_RendererInfo info;
+        if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) p.rendererName = info.name;
+        if (!renderer) p.rendererName = SDL_GetError();
+    }
+    p.wake.notify_all();
+    if (!renderer) return;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    ScreenImage picture;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(p.lock);
+            p.wake.wait(guard, [&] { return p.fresh || p.stop; });
+            if (p.stop) break;
+            std::swap(picture, p.newest);
+            p.fresh = false;
+        }
+        if (!texture || textureWidth != picture.width || textureHeight != picture.height) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                        picture.height);
+            textureWidth = picture.width;
+            textureHeight = picture.height;
+            if (!texture) continue;
+        }
+        SDL_UpdateTexture(texture, nullptr, picture.rgb.data(), picture.width * 3);
+        // On black: 4:3 or square pixels, --scale, and the sharp, nearest or linear filter.
+        viewerDrawPicture(renderer, texture, picture.width, picture.height, p.options);
+        SDL_RenderPresent(renderer);  // with vsync: waits for the display's refresh
+        ++p.shown;
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    viewerForgetRenderer(renderer);
+    SDL_DestroyRenderer(renderer);
+}
+
+// Takes the monitor's current picture (with the viewer's overlay) and hands it to the
+// presenter, replacing any picture it has not shown yet.
 void render() {
     WindowState& w = win();
     w.shownChanges = screenChangeCount();
     w.lastRefresh = machineTime();
     captureScreen(w.image);
     if (w.overlayHook) w.overlayHook(w.image);
-    if (!w.texture || w.textureWidth != w.image.width || w.textureHeight != w.image.height) {
-        if (w.texture) SDL_DestroyTexture(w.texture);
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                      w.image.width, w.image.height);
-        w.textureWidth = w.image.width;
-        w.textureHeight = w.image.height;
-        if (!w.texture) return;
+    Presenter& p = w.presenter;
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        std::swap(w.image, p.newest);
+        p.fresh = true;
     }
-    SDL_UpdateTexture(w.texture, nullptr, w.image.rgb.data(), w.image.width * 3);
-    // On black: 4:3 or square pixels, --scale, and the sharp, nearest or linear filter.
-    viewerDrawPicture(w.renderer, w.texture, w.image.width, w.image.height);
-    SDL_RenderPresent(w.renderer);
+    p.wake.notify_all();
 }
 
 void toggleFullscreen() {
@@ -132,7 +250,7 @@ void handleEvent(const SDL_Event& e) {
             if (!e.key.repeat) toggleFullscreen();
             break;
         }
-        if (w.keyHook && w.keyHook(e.key.keysym.sym, pressed)) break;
+        if (w.keyHook && w.keyHook(e.key.keysym.sym, pressed, e.key.repeat != 0)) break;
         uint8_t code = pcScancode(e.key.keysym.scancode);
         if (w.closed || code == 0) break;  // after closing, the port keeps Escape pressed
         if (pressed) {
@@ -152,9 +270,9 @@ void pumpEvents() {
     viewerPoll();  // --press keys that are due
     while (SDL_PollEvent(&e)) handleEvent(e);
     // P: the show waits here, its events still handled and its picture kept on screen; closing
-    // the window ends the pause, and the show goes on to its Escape test.
+    // the window (or SIGINT, SIGTERM) ends the pause, and the show goes on to its Escape test.
     while (viewerPaused()) {
-        if (win().closed) {
+        if (win().closed || interruptSignal() != 0) {
             endViewerPause();
             break;
         }
@@ -164,13 +282,14 @@ void pumpEvents() {
     }
 }
 
-// The window size for --scale (N gives 320N x 240N), or one that fits the desktop.
+// The window size for --scale (N gives 320N x 240N), or else the largest whole multiple of
+// 320x240 that fits in four fifths of the desktop.
 void chooseWindowSize(int scale, int& width, int& height) {
     if (scale <= 0) {
         SDL_DisplayMode desktop;
         scale = 2;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
-            scale = std::clamp(std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240), 1, 3);
+            scale = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
     }
     width = 320 * scale;
     height = 240 * scale;
@@ -183,12 +302,15 @@ bool windowOpen(const PlatformOptions& options) {
     windowClose();
     w.fps = std::max(0, options.fps);
     w.closed = false;
+    w.problem.clear();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "seventy: cannot start video: %s\n", SDL_GetError());
+        w.problem = std::string("no video device: SDL's video could not start (") + SDL_GetError() + ")";
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        w.problem = std::string("no video device: SDL found no window system and chose its \"") +
+                    (driver ? driver : "none") + "\" video driver (is DISPLAY or WAYLAND_DISPLAY set?)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -197,19 +319,31 @@ bool windowOpen(const PlatformOptions& options) {
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow("seventy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (w.window) {
-        // With vsync each presented frame waits for the monitor's refresh: no tearing, and what
-        // is shown is the newest frame the show has finished (--fps=0 runs free, without it).
-        Uint32 sync = options.fps > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | sync);
-        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
-        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!w.window || !w.renderer) {
-        std::fprintf(stderr, "seventy: cannot open a window: %s\n", SDL_GetError());
+    if (!w.window) {
+        w.problem = std::string("no window: SDL's \"") + driver + "\" video driver cannot open one (" + SDL_GetError() + ")";
         windowClose();
         return false;
     }
+    // With vsync the presenter shows the newest finished frame at each refresh (--fps=0: each
+    // frame as soon as it is finished).
+    Presenter& p = w.presenter;
+    p.stop = p.fresh = p.ready = p.failed = false;
+    p.vsync = options.fps > 0;
+    p.options = options;
+    p.shown = 0;
+    p.thread = std::thread(presenterRun, w.window);
+    {
+        std::unique_lock<std::mutex> guard(p.lock);
+        p.wake.wait(guard, [&] { return p.ready; });
+    }
+    if (p.failed) {
+        w.problem = "no window: SDL cannot draw in it (" + p.rendererName + ")";
+        windowClose();
+        return false;
+    }
+    w.printRates = options.printRates;
+    w.openedAt = machineTime();
+    w.presentsAtOpen = displayState().presentCount;
     SDL_SetWindowMinimumSize(w.window, 320, 240);
     render();
     return true;
@@ -217,19 +351,35 @@ bool windowOpen(const PlatformOptions& options) {
 
 void windowClose() {
     WindowState& w = win();
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    Presenter& p = w.presenter;
+    if (p.thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(p.lock);
+            p.stop = true;
+        }
+        p.wake.notify_all();
+        p.thread.join();
+        if (w.printRates && !p.failed) {
+            const double seconds = machineTime() - w.openedAt;
+            const uint64_t made = displayState().presentCount - w.presentsAtOpen, shown = p.shown.load();
+            std::fprintf(stderr, "seventy: frames made %.1f per second, shown %.1f per second (%llu made, %llu shown in %.1f s, renderer %s)\n",
+                         seconds > 0 ? static_cast<double>(made) / seconds : 0.0,
+                         seconds > 0 ? static_cast<double>(shown) / seconds : 0.0, static_cast<unsigned long long>(made),
+                         static_cast<unsigned long long>(shown), seconds, p.rendererName.c_str());
+        }
+        w.printRates = false;
+    }
     if (w.window) {
         SDL_DestroyWindow(w.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    w.texture = nullptr;
-    w.renderer = nullptr;
     w.window = nullptr;
-    w.textureWidth = w.textureHeight = 0;
 }
 
+uint64_t windowShownCount() { return win().presenter.shown.load(); }
+
 bool windowIsOpen() { return win().window != nullptr; }
+const std::string& windowProblem() { return win().problem; }
 
 void windowFramePresented() {
     pumpEvents();

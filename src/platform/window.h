@@ -1,6 +1,7 @@
 // The SDL window that shows the emulated monitor, its pacing and its keyboard.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -10,7 +11,11 @@
 bool windowOpen(const PlatformOptions& options);
 void windowClose();
 bool windowIsOpen();
-// A frame was presented (and paced by the caller): shows it.
+// Why the last windowOpen failed ("no video device: ..."), empty after a success.
+const std::string& windowProblem();
+// Pictures the presenter has put on the display since the window opened.
+uint64_t windowShownCount();
+// A frame was presented (and paced by the caller): hands it to the presenter.
 void windowFramePresented();
 // Handles pending events and shows palette or memory changes made without a presented frame.
 // `idle`: nothing was presented since the last poll, so the poll may wait up to a millisecond.
@@ -19,8 +24,9 @@ void windowPoll(bool idle);
 void windowSleepUntil(double machineSeconds);
 
 // Keys the viewer handles itself (screenshots, pause...): called for every key event before it
-// reaches the emulated keyboard port; returning true keeps it from the port.
-using KeyHook = bool (*)(int sdlKeycode, bool pressed);
+// reaches the emulated keyboard port; returning true keeps it from the port. `repeat`: the
+// key's auto-repeat while held.
+using KeyHook = bool (*)(int sdlKeycode, bool pressed, bool repeat);
 void setKeyHook(KeyHook hook);
 // Draws over the monitor's picture in the window only (snapshots and frames stay untouched).
 using OverlayHook = void (*)(ScreenImage& image);

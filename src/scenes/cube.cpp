@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
@@ -28,13 +32,43 @@ int32_t ticks() { return static_cast<int32_t>(tickCounter.load()); }
 void markCubeWindows(Rgb565* frame, uint32_t* depthBuffer, int32_t phase) {
     if (phase < 0 || phase > 3) return;
     const Rgb565 window = phase < 3 ? windowColors[phase] : cubeWindowKey;
+    // Without branches, so that the compiler handles many pixels per instruction.
     for (int i = 0; i < framePixels; ++i) {
-        if (frame[i] == cubeWindowKey)
-            frame[i] = window;
-        else
-            depthBuffer[i] = 0xFFFFFFFFu;
+        const bool inWindow = frame[i] == cubeWindowKey;
+        frame[i] = inWindow ? window : frame[i];
+        depthBuffer[i] = inWindow ? depthBuffer[i] : 0xFFFFFFFFu;
     }
 }
+
+namespace {
+
+// The depth clear, the picture copy and the window pass in one pass over the picture: the frame
+// and the depth buffer are written once each and the frame is never read back.
+void copyPictureWithWindows(const Rgb565* picture, Rgb565* frame, uint32_t* depthBuffer, int32_t phase) {
+    const Rgb565 window = phase < 3 ? windowColors[phase] : cubeWindowKey;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi16(static_cast<int16_t>(cubeWindowKey));
+    const __m128i colour = _mm_set1_epi16(static_cast<int16_t>(window));
+    const __m128i ones = _mm_set1_epi32(-1);
+    for (; i + 8 <= framePixels; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picture + i));
+        const __m128i inWindow = _mm_cmpeq_epi16(p, key);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i),
+                         _mm_or_si128(_mm_and_si128(inWindow, colour), _mm_andnot_si128(inWindow, p)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depthBuffer + i), _mm_xor_si128(_mm_unpacklo_epi16(inWindow, inWindow), ones));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depthBuffer + i + 4),
+                         _mm_xor_si128(_mm_unpackhi_epi16(inWindow, inWindow), ones));
+    }
+#endif
+    for (; i < framePixels; ++i) {
+        const bool inWindow = picture[i] == cubeWindowKey;
+        frame[i] = inWindow ? window : picture[i];
+        depthBuffer[i] = inWindow ? 0u : 0xFFFFFFFFu;
+    }
+}
+
+}  // namespace
 
 void drawCubeFrame(Show& show, int32_t phase) {
     MemoryBlocks& m = show.memory;
@@ -43,11 +77,15 @@ void drawCubeFrame(Show& show, int32_t phase) {
     if (phase >= 0 && static_cast<size_t>(phase) < cube.meshes.size()) cube.meshes[static_cast<size_t>(phase)].visible = 1;
     if (phase >= 0 && phase <= 3) show.cube.currentPicture = phasePicture(m, phase);
 
-    std::fill(m.depthBuffer, m.depthBuffer + framePixels, 0u);
     Rgb565* frame = m.hiColorFrame();
-    if (show.cube.currentPicture)
-        std::memcpy(frame, show.cube.currentPicture, framePixels * sizeof(Rgb565));
-    markCubeWindows(frame, m.depthBuffer, phase);
+    if (show.cube.currentPicture && phase >= 0 && phase <= 3) {
+        copyPictureWithWindows(show.cube.currentPicture, frame, m.depthBuffer, phase);
+    } else {
+        std::fill(m.depthBuffer, m.depthBuffer + framePixels, 0u);
+        if (show.cube.currentPicture)
+            std::memcpy(frame, show.cube.currentPicture, framePixels * sizeof(Rgb565));
+        markCubeWindows(frame, m.depthBuffer, phase);
+    }
 
     for (SubObject& mesh : cube.meshes)
         if (mesh.visible == 1) mesh.workVertices = mesh.vertices;

@@ -90,6 +90,8 @@ void advanceBounce(RimbScene& scene) {
     scene.bounceHeight = scene.bouncePosition >> 16;
 }
 
+void buildRimbTexture(Show& show) { buildNoiseTexture(show.memory.rimbTexture, 3.2, 3.7, 2, 0.4f, TexelRule::halved); }
+
 void prepareRimbScene(Show& show) {
     MemoryBlocks& m = show.memory;
     readAsset(show.dataDir, "dati\\zampa.raw", {std::span<uint8_t>(m.cornerSprite, spriteSize * spriteSize)});
@@ -128,7 +130,7 @@ void prepareRimbScene(Show& show) {
     show.rimb.bouncePosition = startHeight << 16;
     show.rimb.bounceVelocity = 0;
     show.rimb.bounceHeight = startHeight;
-    buildNoiseTexture(m.rimbTexture, 3.2, 3.7, 2, 0.4f, TexelRule::halved);
+    if (!show.tablesBuilt) buildRimbTexture(show);
 }
 
 bool runRimbScene(Show& show) {

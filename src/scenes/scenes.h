@@ -10,6 +10,7 @@ void prepareCubeScene(Show& show);
 bool runCubeScene(Show& show);
 
 void prepareRimbScene(Show& show);
+void buildRimbTexture(Show& show);  // the noise texture; prepareRimbScene builds it unless tablesBuilt
 bool runRimbScene(Show& show);
 
 bool runBarScene(Show& show);
@@ -27,7 +28,9 @@ void prepareScenaScene(Show& show);
 bool runScenaScene(Show& show);
 
 void prepareStellaScene(Show& show);
+void buildStellaTables(Show& show);  // the ray-angle table and the noise texture, as above
 bool runStellaScene(Show& show);
 
 void prepareTunnelScene(Show& show);
+void buildTunnelTables(Show& show);  // the tunnel table and the noise texture, as above
 bool runTunnelScene(Show& show);

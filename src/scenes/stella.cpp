@@ -93,13 +93,18 @@ void drawGreetings(uint8_t* frame, const uint32_t* depthBuffer, const uint8_t* g
     }
 }
 
+void buildStellaTables(Show& show) {
+    buildRayAngleTable(show.memory.rayAngleTable);
+    buildNoiseTexture(show.memory.stellaTexture, 3.2, 3.7, 2, 0.4f, TexelRule::stellaBand);
+}
+
 void prepareStellaScene(Show& show) {
     MemoryBlocks& m = show.memory;
     readAsset(show.dataDir, "dati\\maid.raw", {{m.maidPicture, framePixels}});
     buildMaidTurned(m.maidPicture, m.maidTurned);
     readAsset(show.dataDir, "dati\\greets.raw", {{m.greetsFrames, greetsFrameBytes * greetsFrameCount}});
     readAsset(show.dataDir, "dati\\greets.pal", {{m.greetsPalette, paletteBytes}});
-    buildRayAngleTable(m.rayAngleTable);
+    if (!show.tablesBuilt) buildStellaTables(show);
 
     Object3D& object = show.stellaObject;
     for (SubObject& mesh : object.meshes) {
@@ -121,8 +126,6 @@ void prepareStellaScene(Show& show) {
     object.viewHeight = 200;
     object.aspect = 27307;
     object.renderMode = 2;
-
-    buildNoiseTexture(m.stellaTexture, 3.2, 3.7, 2, 0.4f, TexelRule::stellaBand);
 }
 
 void drawStellaFrame(Show& show, uint32_t t) {

@@ -144,12 +144,16 @@ void fillTunnel(uint8_t* frame, const uint8_t* table, const uint8_t* texture, ui
     }
 }
 
+void buildTunnelTables(Show& show) {
+    buildTunnelTable(show.memory.tunnelTable);
+    buildNoiseTexture(show.memory.tunnelTexture, 12.7, 12.2, 2, 0.2f, TexelRule::unchanged);
+}
+
 void prepareTunnelScene(Show& show) {
     MemoryBlocks& m = show.memory;
     readAsset(show.dataDir, "dati\\tunna.raw", {{m.tunnelPicture, framePixels}});
     readAsset(show.dataDir, "dati\\tunna.pal", {{m.tunnelPalette, paletteBytes}});
-    buildTunnelTable(m.tunnelTable);
-    buildNoiseTexture(m.tunnelTexture, 12.7, 12.2, 2, 0.2f, TexelRule::unchanged);
+    if (!show.tablesBuilt) buildTunnelTables(show);
     readAsset(show.dataDir, "dati\\bolla.raw", {{m.bubbleLarge, 1024}});
     buildBubbleSmall(m.bubbleLarge, m.bubbleSmall);
     initBubbles(m.bubbles);

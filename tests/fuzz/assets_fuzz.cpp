@@ -69,8 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.fill(data, size);
     const char* name = file.name.c_str();
 
-    std::vector<uint8_t> whole = readWholeAsset(file.dataDir, name);
-    check(whole.size() == size && (size == 0 || std::memcmp(whole.data(), data, size) == 0));
+    // A whole file up to a largest size: read exactly when it fits, refused by name when not.
+    for (size_t largest : {size_t{1} << 20, size, size / 2}) {
+        bool fits = true;
+        try {
+            std::vector<uint8_t> whole = readWholeAsset(file.dataDir, name, largest, "a fuzzed file");
+            check(whole.size() == size && (size == 0 || std::memcmp(whole.data(), data, size) == 0));
+        } catch (const StartupError& e) {
+            check(std::strstr(e.what(), file.name.c_str()) != nullptr);
+            fits = false;
+        }
+        check(fits == (size <= largest));
+    }
 
     // The shapes the show reads: a palette with a picture or a texture, a picture alone, a palette
     // alone, small sprites, the title's palette with its 640x480 picture.

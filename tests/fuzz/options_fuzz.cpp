@@ -45,11 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(p.scale >= 0 && p.scale <= 16);
     check(p.fps >= 0 && p.fps <= 1000);
     check(p.startOrder >= 0 && p.startOrder <= 255);
-    check(p.recordWidth >= 16 && p.recordWidth <= 8192 && p.recordHeight >= 16 && p.recordHeight <= 8192);
+    check(p.recordWidth >= 16 && p.recordWidth <= 5760 && p.recordHeight >= 16 && p.recordHeight <= 4320);
     check(std::isfinite(p.avOffsetMs) && p.avOffsetMs >= -1000 && p.avOffsetMs <= 1000);
-    check(p.stopAfter == -1 || finiteAtLeast(p.stopAfter, 0));
-    for (double t : p.snapshotTimes) check(finiteAtLeast(t, 0));
-    for (const auto& [key, seconds] : p.presses) check(!key.empty() && finiteAtLeast(seconds, 0));
+    // Times: at most a million seconds, snapshots in time order.
+    constexpr int64_t latestMs = 1000000000;
+    check(p.stopAfterMs == -1 || (p.stopAfterMs >= 0 && p.stopAfterMs <= latestMs));
+    for (size_t i = 0; i < p.snapshotMs.size(); ++i)
+        check(p.snapshotMs[i] >= 0 && p.snapshotMs[i] <= latestMs && (i == 0 || p.snapshotMs[i - 1] <= p.snapshotMs[i]));
+    for (const auto& [key, seconds] : p.presses) check(!key.empty() && finiteAtLeast(seconds, 0) && seconds <= 1e6);
     check(p.recordVideo.empty() || p.headless);
     size_t plain = 0;
     for (size_t i = 1; i < arguments.size(); ++i)

@@ -81,7 +81,7 @@ PY
 --headless|--snapshot=1.5,12,30|--snapshot-prefix=shots/s|--record-audio=show.wav
 --press=P@5,F12@5.5,Escape@9|--av-offset=-20.5|-s
 --record=show.mp4|--record-size=1440x1080|--start=3
---scale=2|--fps=0|--aspect=square|--filter=linear|--gentle|--fullscreen
+--scale=2|--fps=0|--aspect=square|--filter=linear|--gentle|--fullscreen|--frame-rates
 --music=scripted|--data=/tmp|--screenshot-dir=.|-x|-m
 --filter=nearest|--aspect=4:3|--music=module|--fps=1000|--scale=16|--start=255
 --help

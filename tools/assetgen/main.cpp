@@ -1,6 +1,7 @@
 // Writes the show's data folder: every picture, texture, palette, object and the module.
 // `assetgen DIR` generates the folder; `assetgen --checksums DIR` prints the SHA-256 of every
-// file in it (sorted by name), the format of tests/data/assets.sha256.
+// file in it (sorted by name), the format of tests/data/assets.sha256; `assetgen --icons DIR`
+// writes the desktop icons into the hicolor theme folder DIR.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,8 @@
 #include <vector>
 
 #include "assetgen.h"
-#include "sha256.h"
+#include "base/sha256.h"
+#include "icons.h"
 
 namespace {
 
@@ -48,8 +50,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) {
+        try {
+            writeIcons(argv[2]);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "assetgen: %s\n", e.what());
+            return 1;
+        }
+    }
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: assetgen OUTPUT_DIR\n       assetgen --checksums DIR\n");
+        std::fprintf(stderr, "usage: assetgen OUTPUT_DIR\n       assetgen --checksums DIR\n       assetgen --icons DIR\n");
         return 2;
     }
     try {

@@ -1,4 +1,4 @@
-// SHA-256 of a byte string, for the generator's checksum list.
+// SHA-256 of a byte string: the generator's checksum list and the web page's frame hashes.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // SHA-256 of a byte string, for the generator's checksum list.
-#include "sha256.h"
+#include "base/sha256.h"
 
 #include <array>
 #include <cstdio>

@@ -1,0 +1,10 @@
+// SIGINT and SIGTERM as a request to end the show: the handler only notes the signal, and the
+// show's Escape test sees it, so the run ends through its normal shutdown.
+#pragma once
+
+// Installs the handlers (and keeps SDL from installing its own); forgets any earlier signal.
+void installInterruptHandlers();
+// The signal number that asked the show to end, or 0.
+int interruptSignal();
+// "SIGINT", "SIGTERM" (or "signal N").
+const char* interruptSignalName(int signo);

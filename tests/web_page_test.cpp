@@ -1,0 +1,235 @@
+// The web page (build-web/site, written by `make web`) in headless Chromium: the frames of
+// ?at=T hash as the native headless snapshots at the same moments, in normal and 8-bit mode, and
+// ten seconds of the show played in real time make at least 60 frames a second with a clean console.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/sha256.h"
+#include "program_run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace programrun;
+
+const fs::path siteDir = fs::path(SEVENTY_SOURCE_DIR) / "build-web" / "site";
+
+// Moments (virtual seconds) spread over every scene: the title plays orders 16 and 17 (up to
+// 15.36 s), then each order position lasts 7.68 s.
+const std::vector<double> showMoments = {1.0,  8.0,  14.0, 17.0,  20.0, 28.0,  31.0, 33.0,  36.0,
+                                         38.2, 41.0, 46.0, 50.0,  56.0, 60.0,  62.5, 65.0,  68.0,
+                                         74.0, 78.0, 82.0, 88.0,  92.0, 97.0,  104.0, 108.0, 110.0,
+                                         115.0, 118.0, 122.0, 126.0, 130.0, 134.0, 136.0, 138.0};
+
+// The RGB rows of a PNG snapshot (8 bits a channel), as one byte string; empty when unreadable.
+std::vector<uint8_t> readPngRgb(const fs::path& path) {
+    std::vector<uint8_t> rgb;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+    png_image_free(&image);
+    return rgb;
+}
+
+std::string timeList(const std::vector<double>& times) {
+    std::ostringstream out;
+    for (size_t i = 0; i < times.size(); ++i) out << (i ? "," : "") << times[i];
+    return out.str();
+}
+
+// SHA-256 of the native headless snapshots at `times` (in that order).
+std::vector<std::string> nativeFrameHashes(const std::vector<double>& times, const std::string& mode) {
+    fs::path dir = freshFolder("web-native" + mode);
+    // The page packs the first console font of the system's folder: a font chosen by
+    // SEVENTY_CONSOLE_FONT would give the native text screen other pixels.
+    RunResult run = runSeventy("--headless --snapshot=" + timeList(times) + " --stop-after=" +
+                                   std::to_string(times.back() + 0.1) + " --snapshot-prefix=" + quoted(dir / "s") + " " + mode,
+                               "env -u SEVENTY_CONSOLE_FONT");
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> hashes;
+    for (double t : times) {
+        char name[32];
+        std::snprintf(name, sizeof name, "s-%06.2f.png", t);
+        std::vector<uint8_t> rgb = readPngRgb(dir / name);
+        EXPECT_FALSE(rgb.empty()) << "no native snapshot " << (dir / name);
+        hashes.push_back(rgb.empty() ? "" : sha256Hex(rgb));
+    }
+    fs::remove_all(dir);
+    return hashes;
+}
+
+// A port no one listens on now (the server binds it a moment later).
+int freePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(s);
+    return port;
+}
+
+bool portAnswers(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(s);
+    return ok;
+}
+
+// Python's static file server on 127.0.0.1, ended (and waited for) when the record goes.
+struct SiteServer {
+    pid_t pid = -1;
+    int port = 0;
+    ~SiteServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+bool startServer(SiteServer& server) {
+    server.port = freePort();
+    std::string port = std::to_string(server.port), dir = siteDir.string();
+    std::vector<std::string> words = {"python3", "-m", "http.server", port, "--bind", "127.0.0.1", "--directory", dir};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int error = posix_spawnp(&server.pid, "python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        server.pid = -1;
+        return false;
+    }
+    for (int i = 0; i < 100 && !portAnswers(server.port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return portAnswers(server.port);
+}
+
+// Chromium's headless flags on this machine (no sandbox for root only).
+std::string chromiumCommand() {
+    std::string command = "timeout -k 5 300 chromium --headless --disable-gpu --no-first-run --mute-audio";
+    if (geteuid() == 0) command += " --no-sandbox";
+    return command;
+}
+
+// The page's title after the run of `query` (the page dumped once it has nothing left to do).
+std::string pageTitle(const SiteServer& server, const std::string& query) {
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?" + query;
+    RunResult run = runCommand(chromiumCommand() + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null");
+    size_t open = run.out.find("<title>"), close = run.out.find("</title>");
+    if (open == std::string::npos || close == std::string::npos || close < open) return "";
+    return run.out.substr(open + 7, close - open - 7);
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+class WebPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(siteDir / "index.html") || !fs::exists(siteDir / "seventy.wasm"))
+            GTEST_SKIP() << "no web page in " << siteDir << " (make web builds it)";
+        if (!haveProgram("chromium")) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh --web)";
+        if (!haveProgram("python3")) GTEST_SKIP() << "python3 is not installed (scripts/install-deps.sh --web)";
+        ASSERT_TRUE(startServer(server)) << "python3 -m http.server did not answer on 127.0.0.1";
+    }
+    SiteServer server;
+};
+
+// One page run for all the moments of a mode, then one with a single moment for the exact title.
+// `mode` holds the program's options, `query` the page's parameters that stand for them.
+void checkFrames(const SiteServer& server, const std::vector<double>& times, const std::string& mode,
+                 const std::string& query) {
+    std::vector<std::string> native = nativeFrameHashes(times, mode);
+    std::string title = pageTitle(server, query + "at=" + timeList(times));
+    std::vector<std::string> got = words(title);
+    ASSERT_EQ(got.size(), times.size() + 2) << "title: " << title;
+    EXPECT_EQ(got[0] + " " + got[1], "seventy frame");
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(got[i + 2], native[i]) << mode << " frame at " << times[i] << " s";
+
+    const double single = times[times.size() / 2];
+    EXPECT_EQ(pageTitle(server, query + "at=" + timeList({single})), "seventy frame " + native[times.size() / 2]);
+}
+
+TEST_F(WebPage, FramesHashAsNativeSnapshots) { checkFrames(server, showMoments, "", ""); }
+
+// ?start=ORDER and ?gentle stand for --start and --gentle (the frames are the show's own: the
+// softening of --gentle is for the window only). 20.01 s: the page's end of the run, 0.1 s after
+// it, is no number of milliseconds in floating point (20.110000000000003), which the program refuses.
+TEST_F(WebPage, StartOrderFramesHashAsNativeSnapshots) {
+    checkFrames(server, {0.5, 3.0, 9.0, 20.01}, "--start=8", "start=8&gentle&");
+}
+
+// The 8-bit title shows its two lines on the text screen (the console font packed with the page)
+// until 16 s: its moments are checked with the rest of the show.
+TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
+    std::vector<double> times = {0.1, 15.3};
+    times.insert(times.end(), showMoments.begin(), showMoments.end());
+    std::sort(times.begin(), times.end());
+    checkFrames(server, times, "-m", "m&");
+}
+
+// From order 0 (the cube): the title before it makes no frames, it only pulses its palette.
+TEST_F(WebPage, PlaysTenSecondsInRealTime) {
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?autoplay&start=0";
+    RunResult run = runCommand("python3 '" SEVENTY_SOURCE_DIR "/tests/web/play_check.py' '" + url + "' 10 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // Lines "fps N", "console-errors N" and the errors themselves.
+    std::map<std::string, std::string> figures;
+    for (std::istringstream in(run.out); in;) {
+        std::string key, value;
+        in >> key >> value;
+        if (!key.empty()) figures[key] = value;
+        in.ignore(1 << 20, '\n');
+    }
+    ASSERT_TRUE(figures.count("fps")) << run.out;
+    EXPECT_GE(std::stod(figures["fps"]), 60.0) << run.out;
+    EXPECT_EQ(figures["console-errors"], "0") << run.out;
+    // After Escape the page shows the show's closing line; played again it makes frames again.
+    EXPECT_NE(run.out.find("closing-line -s for manual sound config"), std::string::npos) << run.out;
+    ASSERT_TRUE(figures.count("again-frames")) << run.out;
+    EXPECT_GE(std::stoi(figures["again-frames"]), 60) << run.out;
+    std::printf("%s", run.out.c_str());
+}
+
+}  // namespace
