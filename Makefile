@@ -67,3 +67,21 @@ sanitize: test-deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ./seventy --headless && ./seventy --headless -m
+	$(call sanitize-window,$(BUILD)-sanitize)
+# The same with clang, whose UndefinedBehaviorSanitizer also sees float-to-integer overflows.
+	cmake -S . -B $(BUILD)-sanitize-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF
+	cmake --build $(BUILD)-sanitize-clang -j $(JOBS)
+	cd $(BUILD)-sanitize-clang && ./seventy --headless && ./seventy --headless -m
+	$(call sanitize-window,$(BUILD)-sanitize-clang)
+
+# Three seconds in a window under Xvfb, third-party leaks suppressed (tests/lsan.supp). Xvfb runs
+# without GLX, so SDL renders in software: Mesa's GL driver is unloaded before the leak check,
+# leaving its memory unreachable where no suppression can name it.
+define sanitize-window
+if command -v xvfb-run >/dev/null; then \
+  cd $(1) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" ./seventy --stop-after=3; \
+else \
+  echo "sanitize: xvfb-run is missing (Debian package xvfb): no windowed run"; \
+fi
+endef

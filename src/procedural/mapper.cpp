@@ -14,7 +14,7 @@ inline int32_t minus(int32_t a, int32_t b) { return static_cast<int32_t>(static_
 inline int32_t plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline int32_t timesPow2(int32_t a, int shift) { return static_cast<int32_t>(static_cast<uint32_t>(a) << shift); }
 
-inline uint8_t shadedTexel(const uint8_t* texture, int32_t u, int32_t v, int32_t light) {
+[[maybe_unused]] inline uint8_t shadedTexel(const uint8_t* texture, int32_t u, int32_t v, int32_t light) {
     uint32_t c0 = (static_cast<uint32_t>(u) >> 16) & 255u, c1 = (c0 + 1) & 255u;
     uint32_t r0 = (static_cast<uint32_t>(v) >> 16) & 255u, r1 = (r0 + 1) & 255u;
     uint32_t fu = static_cast<uint32_t>(u) & 0xFFFFu, fv = static_cast<uint32_t>(v) & 0xFFFFu;
