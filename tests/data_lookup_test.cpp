@@ -23,13 +23,17 @@ std::vector<std::string> folders(const std::vector<DataPlace>& places) {
     return out;
 }
 
-// A folder holding dati with the show's files (copied from the generated data), less `without`.
-fs::path dataFolder(const std::string& name, const std::string& without = "") {
-    fs::path dir = programrun::freshFolder(name);
+// Fills `dir` with dati holding the show's files (copied from the generated data), less `without`.
+fs::path fillDataFolder(const fs::path& dir, const std::string& without = "") {
     fs::create_directories(dir / "dati");
     for (const std::string& file : showAssetFiles())
         if (file != without) fs::copy_file(fs::path(SEVENTY_DATA_DIR) / "dati" / file, dir / "dati" / file);
     return dir;
+}
+
+// A fresh folder holding dati with the show's files, less `without`.
+fs::path dataFolder(const std::string& name, const std::string& without = "") {
+    return fillDataFolder(programrun::freshFolder(name), without);
 }
 
 }  // namespace
@@ -140,7 +144,8 @@ TEST(DataLookup, NoCompletePlaceListsEveryPlaceTried) {
 
 // The program itself, started from a folder without dati, with the environment's places set.
 TEST(DataLookup, ProgramFindsTheDataThroughTheEnvironment) {
-    fs::path home = dataFolder("lookup-xdg-home/seventy").parent_path();
+    fs::path home = programrun::freshFolder("lookup-xdg-home");
+    fillDataFolder(home / "seventy");
     fs::path elsewhere = programrun::freshFolder("lookup-cwd");
     fs::path nowhere = elsewhere / "nowhere";
     const std::string program = " '" SEVENTY_BINARY "' --headless --music=scripted --stop-after=0.5 2>&1";

@@ -1,6 +1,7 @@
 // Helpers of the tests that run the executable: running commands, reading files, temp folders.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -45,11 +46,24 @@ inline std::vector<uint8_t> readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A fresh empty folder below the system's temporary folder.
+// The folders this test process made; removed when it exits.
+struct MadeFolders {
+    std::vector<std::filesystem::path> paths;
+    ~MadeFolders() {
+        std::error_code ignored;
+        for (const auto& path : paths) std::filesystem::remove_all(path, ignored);
+    }
+};
+inline MadeFolders madeFolders;
+
+// A fresh empty folder below the system's temporary folder, of this process alone (suites run
+// side by side, from other checkouts too, never share one).
 inline std::filesystem::path freshFolder(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("seventy-" + name);
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("seventy-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    madeFolders.paths.push_back(dir);
     return dir;
 }
 
