@@ -10,27 +10,13 @@
 
 #include "base/pixels.h"
 #include "driver/assets.h"
+#include "memory_file.h"
 
 namespace {
 
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
-
-// The input lives in a memory file, read through its /proc path like any file of dati.
-struct MemoryFile {
-    int fd = memfd_create("seventy-fuzz-asset", 0);
-    std::string dataDir = "/proc/self/fd";
-    std::string name = std::to_string(fd);
-    void fill(const uint8_t* data, size_t size) {
-        if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) __builtin_trap();
-        for (size_t done = 0; done < size;) {
-            ssize_t n = write(fd, data + done, size - done);
-            if (n <= 0) __builtin_trap();
-            done += static_cast<size_t>(n);
-        }
-    }
-};
 
 // Reads the file as `sizes` in turn; true when it was long enough, and then the parts hold its
 // first bytes.

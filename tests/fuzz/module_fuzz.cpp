@@ -12,6 +12,7 @@
 #include "platform/music_player.h"
 #include "platform/music_s3m.h"
 #include "platform/platform.h"
+#include "memory_file.h"
 
 namespace {
 
@@ -37,20 +38,6 @@ void render(ModuleRenderer& renderer, std::vector<int16_t>& audio, int32_t frame
     checkStatus(statusAtFrame(renderer, before));
     checkStatus(statusAtFrame(renderer, -1));
 }
-
-// The input as a file in memory, named by its /proc path as the show names dati/demo.s3m.
-struct MemoryFile {
-    int fd = memfd_create("seventy-fuzz-module", 0);
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-    void fill(const uint8_t* data, size_t size) {
-        if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) __builtin_trap();
-        for (size_t done = 0; done < size;) {
-            ssize_t n = write(fd, data + done, size - done);
-            if (n <= 0) __builtin_trap();
-            done += static_cast<size_t>(n);
-        }
-    }
-};
 
 // Loads the file through the player as the show's start-up does (its refusal message is not
 // shown), plays a few headless ticks with a position set between them, and frees it.
