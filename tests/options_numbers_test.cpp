@@ -5,18 +5,8 @@
 #include <functional>
 
 #include "driver/options.h"
+#include "parse_options.h"
 #include "platform/snapshot.h"
-
-namespace {
-
-CommandLine parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "seventy");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
-}
-
-}  // namespace
 
 TEST(OptionNumbers, AcceptedValuesAreExact) {
     struct Case {

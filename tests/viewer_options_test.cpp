@@ -4,16 +4,10 @@
 #include <set>
 
 #include "driver/options.h"
+#include "parse_options.h"
 #include "program_run.h"
 
 namespace {
-
-CommandLine parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "seventy");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
-}
 
 // Every --name written in a text (roff writes the dashes as \-).
 std::set<std::string> optionNames(const std::string& text) {
