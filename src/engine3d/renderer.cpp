@@ -283,14 +283,15 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
         if (!faceInRange(f, count)) continue;
         const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
         if (((fa | fb | fc) & nearBit) != 0 || (fa & fb & fc) != 0) continue;
-        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
         const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
+        if (!frontFacing(columnOf(p[0]), rowOf(p[0]), columnOf(p[1]), rowOf(p[1]), columnOf(p[2]), rowOf(p[2])))
+            continue;
+        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
         for (int k = 0; k < 3; ++k) {
             s[k].px = columnOf(p[k]);
             s[k].py = rowOf(p[k]);
         }
-        if (frontFacing(s[0].px, s[0].py, s[1].px, s[1].py, s[2].px, s[2].py))
-            fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+        fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
     }
 }
 
