@@ -75,6 +75,36 @@ TEST(StellaRays, OnlyMarkedPixelsWithinNineUnitsAndFirstFamilyWins) {
     EXPECT_EQ(again[9], 192);
 }
 
+// Every angle against every centre, many pixels at a time: the pixels are painted 16 at once, so
+// each lane of a block and the wrap of (angle - centre) must agree with the one-pixel rule.
+TEST(StellaRays, EveryAngleAndCentreMatchesTheOnePixelRule) {
+    std::vector<uint8_t> table(64000), frame(64000);
+    for (int p = 0; p < 64000; ++p) {
+        table[p] = static_cast<uint8_t>(p * 7 + (p >> 8));
+        frame[p] = (p % 5 == 3) ? static_cast<uint8_t>(p) : 255;  // some pixels are not ray pixels
+    }
+    auto near = [](uint8_t a, uint8_t centre) {
+        const auto d = static_cast<uint8_t>(a - centre);
+        return d <= 9 || d >= 247;
+    };
+    for (uint32_t t : {0u, 1u, 5u, 85u, 128u, 200u, 255u, 1000u}) {
+        std::vector<uint8_t> painted = frame;
+        paintRays(painted.data(), table.data(), t);
+        const auto c1 = static_cast<uint8_t>(2 * t), c2 = static_cast<uint8_t>(4 * t);
+        const auto c3 = static_cast<uint8_t>(0u - 3 * t);
+        int wrong = 0;
+        for (int p = 0; p < 64000; ++p) {
+            uint8_t expected = frame[p];
+            if (expected == 255) {
+                const uint8_t a = table[p];
+                expected = near(a, c1) ? 192 : near(a, c2) ? 193 : near(a, c3) ? 194 : 255;
+            }
+            if (painted[p] != expected && wrong++ < 5) ADD_FAILURE() << "t " << t << " pixel " << p;
+        }
+        EXPECT_EQ(wrong, 0) << "t " << t;
+    }
+}
+
 TEST(StellaGreetings, ChoiceBySyncAndPositionWithTheIndexGuard) {
     struct Case {
         int32_t sync, position;

@@ -170,6 +170,24 @@ inline bool frontFacing(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
     return wrapAdd(wrapMul(wrapAdd(x1, -x0), wrapAdd(y2, -y1)), -wrapMul(wrapAdd(x2, -x1), wrapAdd(y1, -y0))) > 0;
 }
 
+// projectCorner for a corner at depth 10 or beyond, inlined into the per-vertex loop: with a
+// divisor of at least 10 the quotients need no guard for -1.
+inline ScreenVertex projectFarCorner(const ProjectedVertex& p, int32_t screenCenterX, int32_t screenCenterY,
+                                     int32_t aspect) {
+    ScreenVertex s;
+    const int32_t depth = p.viewZ >> 15;
+    const int32_t qx = p.viewX / depth, qy = p.viewY / depth;
+    s.pz = depth;
+    s.px = wrapAdd(qx >> 8, screenCenterX);
+    s.py = aspect == 0 ? wrapAdd(qy >> 8, screenCenterY)
+                       : wrapAdd(mul15(shiftLeft(qy, 7), aspect) >> 15, screenCenterY);
+    s.invDepth = p.invDepth;
+    s.u = p.u;
+    s.v = p.v;
+    s.intensity = p.intensity;
+    return s;
+}
+
 void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject& mesh,
                      const Frame& frame, size_t count) {
     if (cache.corners.size() < count) {
@@ -186,7 +204,7 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
             flags[j] = nearBit;
             continue;
         }
-        const ScreenVertex s = projectCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
+        const ScreenVertex s = projectFarCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
         corners[j] = s;
         flags[j] = outsideFlags(s.px, s.py, frame);
         position[j] = packPosition(s.px, s.py);
@@ -283,14 +301,15 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
         if (!faceInRange(f, count)) continue;
         const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
         if (((fa | fb | fc) & nearBit) != 0 || (fa & fb & fc) != 0) continue;
-        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
         const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
+        if (!frontFacing(columnOf(p[0]), rowOf(p[0]), columnOf(p[1]), rowOf(p[1]), columnOf(p[2]), rowOf(p[2])))
+            continue;
+        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
         for (int k = 0; k < 3; ++k) {
             s[k].px = columnOf(p[k]);
             s[k].py = rowOf(p[k]);
         }
-        if (frontFacing(s[0].px, s[0].py, s[1].px, s[1].py, s[2].px, s[2].py))
-            fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+        fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
     }
 }
 

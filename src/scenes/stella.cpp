@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
@@ -44,20 +48,57 @@ void buildRayAngleTable(uint8_t* table) {
     }
 }
 
-void paintRays(uint8_t* frame, const uint8_t* rayAngleTable, uint32_t t) {
+namespace {
+
+// The picture with its rays into the frame (the two may be one buffer): each pixel is read before
+// its own byte is written, so copying and painting take one pass.
+void paintRaysFrom(const uint8_t* picture, uint8_t* frame, const uint8_t* rayAngleTable, uint32_t t) {
     auto c1 = static_cast<uint8_t>(2 * t);
     auto c2 = static_cast<uint8_t>(4 * t);
     auto c3 = static_cast<uint8_t>(0u - 3 * t);
-    for (int p = 0; p < framePixels; ++p) {
-        if (frame[p] != 255) continue;
-        uint8_t a = rayAngleTable[p];
-        if (nearAngle(a, c1))
-            frame[p] = 192;
-        else if (nearAngle(a, c2))
-            frame[p] = 193;
-        else if (nearAngle(a, c3))
-            frame[p] = 194;
+    int p = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: an angle lies near a centre when (angle - centre + 9) mod 256 is
+    // at most 18; the first ray that matches wins, and only pixels of colour 255 are painted.
+    auto lane = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+    const __m128i from1 = lane(c1 - 9), from2 = lane(c2 - 9), from3 = lane(c3 - 9);
+    const __m128i width = lane(18), sky = lane(255);
+    const __m128i ray1 = lane(192), ray2 = lane(193), ray3 = lane(194);
+    auto near = [&](__m128i a, __m128i from) {
+        const __m128i d = _mm_sub_epi8(a, from);
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, width), d);
+    };
+    auto pick = [](__m128i mask, __m128i chosen, __m128i other) {
+        return _mm_or_si128(_mm_and_si128(mask, chosen), _mm_andnot_si128(mask, other));
+    };
+    for (; p + 16 <= framePixels; p += 16) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picture + p));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rayAngleTable + p));
+        __m128i painted = pick(near(a, from3), ray3, f);
+        painted = pick(near(a, from2), ray2, painted);
+        painted = pick(near(a, from1), ray1, painted);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + p), pick(_mm_cmpeq_epi8(f, sky), painted, f));
     }
+#endif
+    for (; p < framePixels; ++p) {
+        uint8_t colour = picture[p];
+        if (colour == 255) {
+            const uint8_t a = rayAngleTable[p];
+            if (nearAngle(a, c1))
+                colour = 192;
+            else if (nearAngle(a, c2))
+                colour = 193;
+            else if (nearAngle(a, c3))
+                colour = 194;
+        }
+        frame[p] = colour;
+    }
+}
+
+}  // namespace
+
+void paintRays(uint8_t* frame, const uint8_t* rayAngleTable, uint32_t t) {
+    paintRaysFrom(frame, frame, rayAngleTable, t);
 }
 
 uint32_t greetsDepthLimitFor(int32_t extent, int32_t baseDistance) {
@@ -145,8 +186,7 @@ void drawStellaFrame(Show& show, uint32_t t) {
 
     uint8_t* frame = m.indexedFrame();
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
-    std::memcpy(frame, picture, framePixels);
-    paintRays(frame, m.rayAngleTable, t);
+    paintRaysFrom(picture, frame, m.rayAngleTable, t);
     for (SubObject& mesh : object.meshes)
         if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
     renderObject(object, frame, m.depthBuffer, m.sineTable);
