@@ -64,9 +64,7 @@ void planesFrame(benchmark::State& state) {
     for (auto _ : state) {
         buildPlanesPalette(m.shownPalette, m.sineTable, t);
         show.planes.creditImage = chooseCreditImage(show.planes.creditImage, show.status);
-        tracePlanesGrid(m.mapGrid, m.sineTable, t, show.planes.depthOffset, show.planes.sideOffset);
-        mapBlocks(m.indexedFrame(), m.mapGrid, m.planeTexture);
-        addCredits(m.indexedFrame(), m.creditsImages + show.planes.creditImage * 32000);
+        drawPlanesFrame(show, t);
         advancePlanesOffsets(show.planes, m.sineTable, t);
         t += 3;
         benchmark::ClobberMemory();

@@ -90,9 +90,7 @@ const std::vector<SceneFrame>& sceneFrames() {
              MemoryBlocks& m = s.memory;
              buildPlanesPalette(m.shownPalette, m.sineTable, t);
              s.planes.creditImage = chooseCreditImage(s.planes.creditImage, s.status);
-             tracePlanesGrid(m.mapGrid, m.sineTable, t, s.planes.depthOffset, s.planes.sideOffset);
-             mapBlocks(m.indexedFrame(), m.mapGrid, m.planeTexture);
-             addCredits(m.indexedFrame(), m.creditsImages + s.planes.creditImage * 32000);
+             drawPlanesFrame(s, t);
              advancePlanesOffsets(s.planes, m.sineTable, t);
          }},
         {"tube", indexedBytes,

@@ -34,6 +34,9 @@ void tracePlanesGrid(GridPoint* grid, const int32_t* sineTable, uint32_t ticks, 
                      float sideOffset);
 // Adds a 320x100 credit image (255 transparent) to rows 50..149 of the frame, saturating at 255.
 void addCredits(uint8_t* frame, const uint8_t* image);
+// The planes and the chosen credit image in the indexed frame for tick `ticks` (the palette
+// and the credit choice are made before it).
+void drawPlanesFrame(Show& show, uint32_t ticks);
 // The texture offsets of the next frame.
 void advancePlanesOffsets(PlanesScene& scene, const int32_t* sineTable, uint32_t ticks);
 

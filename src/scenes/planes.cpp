@@ -85,6 +85,15 @@ void advancePlanesOffsets(PlanesScene& scene, const int32_t* sineTable, uint32_t
     scene.depthOffset = static_cast<float>(sineOf(sineTable, 2 * ticks + 256) >> 6);
 }
 
+void drawPlanesFrame(Show& show, uint32_t ticks) {
+    MemoryBlocks& m = show.memory;
+    const PlanesScene& scene = show.planes;
+    uint8_t* frame = m.indexedFrame();
+    tracePlanesGrid(m.mapGrid, m.sineTable, ticks, scene.depthOffset, scene.sideOffset);
+    mapBlocks(frame, m.mapGrid, m.planeTexture);
+    addCredits(frame, m.creditsImages + scene.creditImage * creditImageBytes);
+}
+
 bool runPlanesScene(Show& show) {
     MemoryBlocks& m = show.memory;
     PlanesScene& scene = show.planes;
@@ -100,9 +109,7 @@ bool runPlanesScene(Show& show) {
         setPalette(m.shownPalette, 256);
         pollShowStatus(show);
         scene.creditImage = chooseCreditImage(scene.creditImage, show.status);
-        tracePlanesGrid(m.mapGrid, m.sineTable, tickCounter.load(), scene.depthOffset, scene.sideOffset);
-        mapBlocks(frame, m.mapGrid, m.planeTexture);
-        addCredits(frame, m.creditsImages + scene.creditImage * creditImageBytes);
+        drawPlanesFrame(show, tickCounter.load());
         presentIndexedFrame(frame);
         advancePlanesOffsets(scene, m.sineTable, tickCounter.load());
         if (escapePressed()) return true;
