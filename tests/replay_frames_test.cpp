@@ -1,0 +1,149 @@
+// Every frame of the headless show, in both display set-ups, folded into one digest per 10 virtual
+// seconds and compared with tests/data/replay_frames.txt: a change of any pixel of any frame shows.
+//
+// After an intended change of the data or of a scene, regenerate the file with
+//   SEVENTY_UPDATE_REPLAY=1 build-x/tests/seventy_tests --gtest_filter='ReplayFrames*'
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/startup.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr double stretch = 10.0;  // virtual seconds folded into one digest
+
+struct Digest {
+    uint64_t hash = 1469598103934665603ull;
+    int index = 0;   // which stretch of the show
+    long ticks = 0;  // ticks folded into it
+    int pipe = -1;
+};
+Digest digest;
+
+// FNV-1a over 64-bit words, then the tail bytes: quick enough to read every frame of the show.
+void fold(const uint8_t* bytes, size_t count) {
+    uint64_t h = digest.hash;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < count; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    digest.hash = h;
+}
+
+void writeLine() {
+    char line[96];
+    std::snprintf(line, sizeof line, "%3d-%3d s %6ld ticks %016llx\n", digest.index * 10, digest.index * 10 + 10,
+                  digest.ticks, static_cast<unsigned long long>(digest.hash));
+    const size_t length = std::strlen(line);
+    if (write(digest.pipe, line, length) != static_cast<ssize_t>(length)) _exit(3);
+    digest.hash = 1469598103934665603ull;
+    digest.ticks = 0;
+}
+
+void foldTick() {
+    while (machineTime() >= (digest.index + 1) * stretch) {
+        writeLine();
+        ++digest.index;
+    }
+    const DisplayState& d = displayState();
+    const uint8_t mode = static_cast<uint8_t>(d.mode);
+    fold(&mode, 1);
+    if (d.mode == VideoMode::mode13h) {
+        fold(d.vgaMemory.data(), d.vgaMemory.size());
+    } else if (d.mode == VideoMode::vbe) {
+        size_t bytes = static_cast<size_t>(d.width) * static_cast<size_t>(d.height) * static_cast<size_t>(d.bitsPerPixel / 8);
+        if (bytes > d.linearFrameBuffer.size()) bytes = d.linearFrameBuffer.size();
+        fold(d.linearFrameBuffer.data(), bytes);
+    }
+    fold(d.dac.data(), d.dac.size());
+    ++digest.ticks;
+}
+
+// Runs the whole show in a child process (the machine's state stays out of the other tests), with
+// `-m` when `eightBit`, and returns the digest lines; `status` gets the child's exit status.
+std::string digestShow(bool eightBit, int& status) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(4);
+        digest.pipe = fds[1];
+        setVirtualTickHook(foldTick);
+        std::string data = std::string("--data=") + SEVENTY_DATA_DIR;
+        const char* argv[] = {"seventy", eightBit ? "-m" : "--headless", eightBit ? "--headless" : data.c_str(),
+                              eightBit ? data.c_str() : nullptr, nullptr};
+        int code = runShow(eightBit ? 4 : 3, argv);
+        if (digest.ticks > 0) writeLine();
+        _exit(code);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+const std::string framesFile = std::string(SEVENTY_SOURCE_DIR) + "/tests/data/replay_frames.txt";
+
+std::string section(const std::string& text, const std::string& name) {
+    const std::string head = "[" + name + "]\n";
+    const size_t start = text.find(head);
+    if (start == std::string::npos) return "";
+    const size_t from = start + head.size();
+    const size_t end = text.find("\n[", from);
+    return text.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
+}
+
+}  // namespace
+
+TEST(ReplayFrames, EveryFrameOfBothSetUpsMatchesTheRecord) {
+    struct SetUp {
+        const char* name;
+        bool eightBit;
+    };
+    const SetUp setUps[] = {{"default", false}, {"8-bit", true}};
+    std::string recorded;
+    for (const SetUp& s : setUps) {
+        int status = -1;
+        const std::string lines = digestShow(s.eightBit, status);
+        ASSERT_EQ(status, 0) << s.name;
+        ASSERT_GE(std::count(lines.begin(), lines.end(), '\n'), 13) << s.name << " ended early:\n" << lines;
+        recorded += std::string("[") + s.name + "]\n" + lines;
+    }
+    if (const char* update = std::getenv("SEVENTY_UPDATE_REPLAY"); update && std::string(update) == "1") {
+        std::ofstream(framesFile) << "# FNV-1a 64 (over 64-bit words) of every tick's shown frame, mode and DAC\n"
+                                     "# of the headless show on the generated data, per 10 virtual seconds.\n"
+                                  << recorded;
+        GTEST_SKIP() << "wrote " << framesFile;
+    }
+    std::ifstream in(framesFile);
+    ASSERT_TRUE(in) << framesFile << " is missing; create it with SEVENTY_UPDATE_REPLAY=1";
+    std::stringstream stored;
+    stored << in.rdbuf();
+    for (const SetUp& s : setUps)
+        EXPECT_EQ(section(recorded, s.name), section(stored.str(), s.name))
+            << s.name << ": if the change is intended, regenerate " << framesFile << " with SEVENTY_UPDATE_REPLAY=1";
+}
