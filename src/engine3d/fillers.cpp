@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/arith.h"
+#include "engine3d/exact_divide.h"
 
 namespace {
 
@@ -21,41 +22,54 @@ inline int32_t divide(int32_t dividend, int32_t divisor) {
     return dividend / divisor;
 }
 
-// One edge: x in 16.16 and the filler's quantities, each with its per-row step.
+// The filler's quantities of a corner or an edge in the first N of four lanes; the other lanes
+// stay 0.
 template <int N>
-struct Edge {
-    int32_t x = 0, dx = 0;
-    std::array<int32_t, N> q{}, dq{};
-};
+Lanes toLanes(const std::array<int32_t, N>& q) {
+    static_assert(N <= 4, "at most four quantities");
+    Lanes v = {0, 0, 0, 0};
+    for (int i = 0; i < N; ++i) v[i] = static_cast<uint32_t>(q[i]);
+    return v;
+}
 
 template <int N>
+std::array<int32_t, N> fromLanes(Lanes v) {
+    std::array<int32_t, N> q;
+    for (int i = 0; i < N; ++i) q[i] = static_cast<int32_t>(v[i]);
+    return q;
+}
+
+// One edge: x in 16.16 and the filler's quantities, each with its per-row step.
+struct Edge {
+    int32_t x, dx;
+    Lanes q, dq;
+};
+
 struct Corner {
     int32_t px, py;
-    std::array<int32_t, N> q;
+    Lanes q;
 };
-
-// Every quotient here comes from the processor's integer division: on the x86-64 processors
-// measured it is quicker than a multiplication by a shared reciprocal, even for the four or five
-// quotients of one divisor.
 
 // An edge from `from` toward `to`. Its steps carry it from a row to the next, so they matter only
 // when a row below `from` is drawn (up to `lastRow`); else they stay 0 and no division is spent.
 template <int N>
-Edge<N> makeEdge(const Corner<N>& from, const Corner<N>& to, int32_t lastRow) {
-    Edge<N> e;
-    const int32_t rowCount = wrapAdd(to.py, -from.py);
-    e.x = shiftLeft(from.px, 16);
-    for (int i = 0; i < N; ++i) e.q[i] = from.q[i];
+inline Edge makeEdge(const Corner& from, const Corner& to, int32_t lastRow) {
+    Edge e{shiftLeft(from.px, 16), 0, from.q, Lanes{0, 0, 0, 0}};
     if (lastRow <= from.py) return e;
-    e.dx = divide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
-    for (int i = 0; i < N; ++i) e.dq[i] = divide(wrapAdd(to.q[i], -from.q[i]), rowCount);
+    const int32_t rowCount = wrapAdd(to.py, -from.py);
+    e.dx = exactDivide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
+    if constexpr (N > 0) e.dq = divideLanes(to.q - from.q, rowCount);
     return e;
 }
 
-template <int N>
-void advance(Edge<N>& e, int32_t rows) {
+inline void advance(Edge& e, int32_t rows) {
     e.x = wrapAdd(e.x, wrapMul(e.dx, rows));
-    for (int i = 0; i < N; ++i) e.q[i] = wrapAdd(e.q[i], wrapMul(e.dq[i], rows));
+    e.q += e.dq * static_cast<uint32_t>(rows);
+}
+
+inline void stepRow(Edge& e) {
+    e.x = wrapAdd(e.x, e.dx);
+    e.q += e.dq;
 }
 
 // The shared skeleton: back-face test, sort by row, edges, top clipping, rows and spans. The
@@ -84,53 +98,43 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         top = 2;
     }
     if (c[bottom].py < c[other].py) std::swap(bottom, other);
+    if (c[top].py > viewHeight || c[bottom].py <= 0 || c[bottom].py == c[top].py) return;
 
-    Corner<N> t{c[top].px, c[top].py, painter.corner(c[top])};
-    Corner<N> m{c[other].px, c[other].py, painter.corner(c[other])};
-    Corner<N> b{c[bottom].px, c[bottom].py, painter.corner(c[bottom])};
-    if (t.py > viewHeight || b.py <= 0 || b.py == t.py) return;
+    const Corner t{c[top].px, c[top].py, toLanes<N>(painter.corner(c[top]))};
+    const Corner m{c[other].px, c[other].py, toLanes<N>(painter.corner(c[other]))};
+    const Corner b{c[bottom].px, c[bottom].py, toLanes<N>(painter.corner(c[bottom]))};
 
     const int32_t side = wrapAdd(wrapMul(wrapAdd(b.py, -m.py), wrapAdd(m.px, -t.px)),
                                  -wrapMul(wrapAdd(b.px, -m.px), wrapAdd(m.py, -t.py)));
     const int32_t end = std::min(b.py, viewHeight);
     const int32_t lastRow = end - 1;
-    Edge<N> left, right;
-    Edge<N>* shortSide = nullptr;
+    Edge left, right;
+    bool shortIsLeft = false;
     bool switched = true;
     if (m.py > t.py) {
-        if (side < 0) {
-            left = makeEdge(t, m, lastRow);
-            right = makeEdge(t, b, lastRow);
-            shortSide = &left;
-        } else {
-            left = makeEdge(t, b, lastRow);
-            right = makeEdge(t, m, lastRow);
-            shortSide = &right;
-        }
+        shortIsLeft = side < 0;
+        left = makeEdge<N>(t, shortIsLeft ? m : b, lastRow);
+        right = makeEdge<N>(t, shortIsLeft ? b : m, lastRow);
         switched = false;
     } else if (t.px < m.px) {  // flat top
-        left = makeEdge(t, b, lastRow);
-        right = makeEdge(m, b, lastRow);
+        left = makeEdge<N>(t, b, lastRow);
+        right = makeEdge<N>(m, b, lastRow);
     } else {
-        left = makeEdge(m, b, lastRow);
-        right = makeEdge(t, b, lastRow);
+        left = makeEdge<N>(m, b, lastRow);
+        right = makeEdge<N>(t, b, lastRow);
     }
-
-    // Switches the short side's steps from T-to-M to M-to-B; its accumulators carry on. Returns
-    // the M-to-B x step.
-    auto switchShortSide = [&](bool xToo) {
-        const Edge<N> lower = makeEdge(m, b, lastRow);
-        if (xToo) shortSide->dx = lower.dx;
-        shortSide->dq = lower.dq;
-        switched = true;
-        return lower.dx;
-    };
 
     int32_t row = t.py;
     if (m.py <= 0 && t.py < m.py) {
+        // The short side's steps switch from T-to-M to M-to-B above the frame; its accumulators
+        // carry on.
         advance(left, wrapAdd(m.py, -t.py));
         advance(right, wrapAdd(m.py, -t.py));
-        switchShortSide(true);
+        const Edge lower = makeEdge<N>(m, b, lastRow);
+        Edge& shortSide = shortIsLeft ? left : right;
+        shortSide.dx = lower.dx;
+        shortSide.dq = lower.dq;
+        switched = true;
         row = m.py;
     }
     if (row < 0) {
@@ -139,36 +143,37 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         row = 0;
     }
 
-    std::array<int32_t, N> q, dq;
-    const std::array<int32_t, N> noSteps{};
-    for (; row < end; ++row) {
+    constexpr std::array<int32_t, N> noSteps{};
+    for (int32_t offset = row * rowLength; row < end; ++row, offset += rowLength) {
         if (row == m.py && !switched) {
-            // The long edge still has its T-to-B x step; the lower step is the M-to-B edge's.
-            const int32_t longStep = shortSide == &left ? right.dx : left.dx;
-            const int32_t lowerStep = switchShortSide(false);
-            right.dx = std::min(longStep, lowerStep);
-            left.dx = std::max(longStep, lowerStep);
+            // The short side takes the M-to-B quantity steps; the x steps become the smaller and
+            // the larger of the long edge's T-to-B step and the M-to-B step.
+            const Edge lower = makeEdge<N>(m, b, lastRow);
+            const int32_t longStep = shortIsLeft ? right.dx : left.dx;
+            (shortIsLeft ? left : right).dq = lower.dq;
+            right.dx = std::min(longStep, lower.dx);
+            left.dx = std::max(longStep, lower.dx);
+            switched = true;
         }
         int32_t spanRight = wrapAdd(right.x, 128) >> 16;
         int32_t spanLeft = left.x >> 16;
         const int32_t visibleRight = std::min(spanRight, viewWidth);
         if (spanLeft >= 0 && visibleRight - spanLeft == 1) {
             // One unclipped pixel is drawn from the left edge's quantities; no gradient reaches it.
-            painter.span(row * rowLength + spanLeft, 1, left.q, noSteps);
+            painter.span(offset + spanLeft, 1, fromLanes<N>(left.q), noSteps);
         } else if (spanRight > 0 && spanLeft < spanRight && std::max(spanLeft, 0) < visibleRight) {
-            // The unclipped width sets the gradients; it is at least 1, so the quotient is the
-            // plain one.
+            // The unclipped width (at least 1) sets the gradients.
             const int32_t width = spanRight - spanLeft;
-            for (int i = 0; i < N; ++i) q[i] = left.q[i];
-            for (int i = 0; i < N; ++i) dq[i] = wrapAdd(right.q[i], -left.q[i]) / width;
+            Lanes q = left.q, dq{0, 0, 0, 0};
+            if constexpr (N > 0) dq = divideLanes(right.q - left.q, width);
             if (spanLeft < 0) {
-                for (int i = 0; i < N; ++i) q[i] = wrapAdd(q[i], -wrapMul(dq[i], spanLeft));
+                q -= dq * static_cast<uint32_t>(spanLeft);
                 spanLeft = 0;
             }
-            painter.span(row * rowLength + spanLeft, visibleRight - spanLeft, q, dq);
+            painter.span(offset + spanLeft, visibleRight - spanLeft, fromLanes<N>(q), fromLanes<N>(dq));
         }
-        advance(left, 1);
-        advance(right, 1);
+        stepRow(left);
+        stepRow(right);
     }
 }
 
