@@ -73,9 +73,13 @@ using Lanes = uint32_t __attribute__((vector_size(16)));
 // 64-bit reciprocal c = ch 2^32 + cl gives n c / 2^63 rounded down = (n ch + (n cl >> 32)) >> 31
 // (the dropped lower half of n cl is below 1 in the last place), each product 32 x 32 -> 64 bits
 // and the sum below 2^63, for each magnitude n <= 2^31.
-inline Lanes divideLanes(Lanes dividends, int32_t divisor) {
+// Only the first `used` lanes are divided (the others give 0); up to two of them are divided
+// one by one, which is quicker than the four lanes at once.
+template <int used = 4>
+[[gnu::always_inline]] inline Lanes divideLanes(Lanes dividends, int32_t divisor) {
+    static_assert(used >= 0 && used <= 4, "four lanes");
 #if defined(__SSE2__) && defined(SEVENTY_RECIPROCAL_DIVISION)
-    if (hasReciprocal(divisor)) {
+    if (used > 2 && hasReciprocal(divisor)) {
         const uint64_t reciprocal = reciprocalTable[static_cast<size_t>(divisor)];
         const __m128i n = reinterpret_cast<__m128i>(dividends);
         const __m128i sign = _mm_srai_epi32(n, 31);
@@ -90,8 +94,12 @@ inline Lanes divideLanes(Lanes dividends, int32_t divisor) {
         return reinterpret_cast<Lanes>(_mm_sub_epi32(_mm_xor_si128(quotients, sign), sign));
     }
 #endif
-    Lanes out;
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint32_t>(exactDivide(static_cast<int32_t>(dividends[i]), divisor));
+    // Lane by lane, written out: a loop over the lanes would pass them through memory.
+    auto lane = [&](int i) { return static_cast<uint32_t>(exactDivide(static_cast<int32_t>(dividends[i]), divisor)); };
+    Lanes out = {0, 0, 0, 0};
+    if constexpr (used > 0) out[0] = lane(0);
+    if constexpr (used > 1) out[1] = lane(1);
+    if constexpr (used > 2) out[2] = lane(2);
+    if constexpr (used > 3) out[3] = lane(3);
     return out;
 }

@@ -27,9 +27,8 @@ inline int32_t divide(int32_t dividend, int32_t divisor) {
 template <int N>
 Lanes toLanes(const std::array<int32_t, N>& q) {
     static_assert(N <= 4, "at most four quantities");
-    Lanes v = {0, 0, 0, 0};
-    for (int i = 0; i < N; ++i) v[i] = static_cast<uint32_t>(q[i]);
-    return v;
+    auto at = [&](int i) { return i < N ? static_cast<uint32_t>(q[static_cast<size_t>(i) % std::max<size_t>(N, 1)]) : 0u; };
+    return Lanes{at(0), at(1), at(2), at(3)};
 }
 
 template <int N>
@@ -53,12 +52,12 @@ struct Corner {
 // An edge from `from` toward `to`. Its steps carry it from a row to the next, so they matter only
 // when a row below `from` is drawn (up to `lastRow`); else they stay 0 and no division is spent.
 template <int N>
-inline Edge makeEdge(const Corner& from, const Corner& to, int32_t lastRow) {
+[[gnu::always_inline]] inline Edge makeEdge(const Corner& from, const Corner& to, int32_t lastRow) {
     Edge e{shiftLeft(from.px, 16), 0, from.q, Lanes{0, 0, 0, 0}};
     if (lastRow <= from.py) return e;
     const int32_t rowCount = wrapAdd(to.py, -from.py);
     e.dx = exactDivide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
-    if constexpr (N > 0) e.dq = divideLanes(to.q - from.q, rowCount);
+    if constexpr (N > 0) e.dq = divideLanes<N>(to.q - from.q, rowCount);
     return e;
 }
 
@@ -165,7 +164,7 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
             // The unclipped width (at least 1) sets the gradients.
             const int32_t width = spanRight - spanLeft;
             Lanes q = left.q, dq{0, 0, 0, 0};
-            if constexpr (N > 0) dq = divideLanes(right.q - left.q, width);
+            if constexpr (N > 0) dq = divideLanes<N>(right.q - left.q, width);
             if (spanLeft < 0) {
                 q -= dq * static_cast<uint32_t>(spanLeft);
                 spanLeft = 0;
