@@ -58,7 +58,7 @@ TEST(ExactDivide, ReciprocalsMatchTheDivisionForEveryTableDivisor) {
 
 TEST(ExactDivide, DivisorsOutsideTheTableDivide) {
     const int32_t divisors[] = {-1, -2, -3, -1023, -1024, INT32_MIN, INT32_MIN + 1, reciprocalLimit,
-                                reciprocalLimit + 1, 65536, 1000003, INT32_MAX};
+                                reciprocalLimit + 1, 65536, 1 << 20, 1 << 30, 1000003, INT32_MAX};
     uint64_t state = 41;
     for (int32_t d : divisors) {
         EXPECT_FALSE(hasReciprocal(d)) << d;
@@ -86,7 +86,7 @@ TEST(ExactDivide, TableCoversTheSmallPositiveDivisorsOnly) {
 
 TEST(ExactDivide, FourLanesAtOnceMatchTheDivision) {
     uint64_t state = 4;
-    std::vector<int32_t> divisors = {-1, -2, -1024, INT32_MIN, reciprocalLimit, 70000, INT32_MAX};
+    std::vector<int32_t> divisors = {-1, -2, -1024, INT32_MIN, reciprocalLimit, 70000, 65536, 1 << 30, INT32_MAX};
     for (int32_t d = 1; d < reciprocalLimit; ++d) divisors.push_back(d);
     for (int32_t d : divisors) {
         std::vector<int32_t> dividends = edgeDividends(d);

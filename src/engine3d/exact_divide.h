@@ -58,6 +58,13 @@ inline int32_t divideByReciprocal(int32_t dividend, uint64_t reciprocal) {
 // divisor of -1 negates with wrap-around (-2147483648 / -1 gives -2147483648, not a fault).
 inline int32_t exactDivide(int32_t dividend, int32_t divisor) {
 #if defined(SEVENTY_RECIPROCAL_DIVISION)
+    if (divisor > 0 && (divisor & (divisor - 1)) == 0) {
+        // A power of two 2^k: a negative dividend gains 2^k - 1 before the arithmetic shift, so
+        // that the quotient is truncated toward zero (the sum cannot overflow).
+        const int k = __builtin_ctz(static_cast<unsigned>(divisor));
+        const int32_t bias = static_cast<int32_t>(static_cast<uint32_t>(dividend >> 31) >> (31 - k) >> 1);
+        return (dividend + bias) >> k;
+    }
     if (hasReciprocal(divisor)) return divideByReciprocal(dividend, reciprocalTable[static_cast<size_t>(divisor)]);
 #endif
     if (divisor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
@@ -79,6 +86,14 @@ template <int used = 4>
 [[gnu::always_inline]] inline Lanes divideLanes(Lanes dividends, int32_t divisor) {
     static_assert(used >= 0 && used <= 4, "four lanes");
 #if defined(__SSE2__) && defined(SEVENTY_RECIPROCAL_DIVISION)
+    if (used > 2 && divisor > 0 && (divisor & (divisor - 1)) == 0) {
+        // A power of two 2^k: a negative dividend gains 2^k - 1 before the arithmetic shift, so
+        // that the quotient is truncated toward zero (the sum cannot overflow).
+        const int k = __builtin_ctz(static_cast<unsigned>(divisor));
+        const __m128i n = reinterpret_cast<__m128i>(dividends);
+        const __m128i bias = _mm_srl_epi32(_mm_srai_epi32(n, 31), _mm_cvtsi32_si128(32 - k));
+        return reinterpret_cast<Lanes>(_mm_sra_epi32(_mm_add_epi32(n, bias), _mm_cvtsi32_si128(k)));
+    }
     if (used > 2 && hasReciprocal(divisor)) {
         const uint64_t reciprocal = reciprocalTable[static_cast<size_t>(divisor)];
         const __m128i n = reinterpret_cast<__m128i>(dividends);
