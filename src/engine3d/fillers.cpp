@@ -61,14 +61,16 @@ template <int N>
     return e;
 }
 
-inline void advance(Edge& e, int32_t rows) {
+template <int N>
+void advance(Edge& e, int32_t rows) {
     e.x = wrapAdd(e.x, wrapMul(e.dx, rows));
-    e.q += e.dq * static_cast<uint32_t>(rows);
+    if constexpr (N > 0) e.q += e.dq * static_cast<uint32_t>(rows);
 }
 
-inline void stepRow(Edge& e) {
+template <int N>
+void stepRow(Edge& e) {
     e.x = wrapAdd(e.x, e.dx);
-    e.q += e.dq;
+    if constexpr (N > 0) e.q += e.dq;
 }
 
 // The shared skeleton: back-face test, sort by row, edges, top clipping, rows and spans. The
@@ -127,8 +129,8 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
     if (m.py <= 0 && t.py < m.py) {
         // The short side's steps switch from T-to-M to M-to-B above the frame; its accumulators
         // carry on.
-        advance(left, wrapAdd(m.py, -t.py));
-        advance(right, wrapAdd(m.py, -t.py));
+        advance<N>(left, wrapAdd(m.py, -t.py));
+        advance<N>(right, wrapAdd(m.py, -t.py));
         const Edge lower = makeEdge<N>(m, b, lastRow);
         Edge& shortSide = shortIsLeft ? left : right;
         shortSide.dx = lower.dx;
@@ -137,16 +139,17 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         row = m.py;
     }
     if (row < 0) {
-        advance(left, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
-        advance(right, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
+        advance<N>(left, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
+        advance<N>(right, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
         row = 0;
     }
 
     constexpr std::array<int32_t, N> noSteps{};
     for (int32_t offset = row * rowLength; row < end; ++row, offset += rowLength) {
-        if (row == m.py && !switched) {
+        if (row == m.py && !switched && row < lastRow) {
             // The short side takes the M-to-B quantity steps; the x steps become the smaller and
-            // the larger of the long edge's T-to-B step and the M-to-B step.
+            // the larger of the long edge's T-to-B step and the M-to-B step. They would carry the
+            // edges past the last row only, so on the last row nothing changes.
             const Edge lower = makeEdge<N>(m, b, lastRow);
             const int32_t longStep = shortIsLeft ? right.dx : left.dx;
             (shortIsLeft ? left : right).dq = lower.dq;
@@ -171,8 +174,8 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
             }
             painter.span(offset + spanLeft, visibleRight - spanLeft, fromLanes<N>(q), fromLanes<N>(dq));
         }
-        stepRow(left);
-        stepRow(right);
+        stepRow<N>(left);
+        stepRow<N>(right);
     }
 }
 
