@@ -100,6 +100,11 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
     }
     if (c[bottom].py < c[other].py) std::swap(bottom, other);
     if (c[top].py > viewHeight || c[bottom].py <= 0 || c[bottom].py == c[top].py) return;
+    // Below a pointed top both edges start at T, so T's own row is empty: unless the top is
+    // clipped (the edges then start lower), a triangle whose only row that could be drawn is
+    // T's draws nothing, and the others begin one row lower.
+    const bool pointedTop = c[other].py > c[top].py && c[top].py >= 0;
+    if (pointedTop && std::min(c[bottom].py, viewHeight) <= c[top].py + 1) return;
 
     const Corner t{c[top].px, c[top].py, toLanes<N>(painter.corner(c[top]))};
     const Corner m{c[other].px, c[other].py, toLanes<N>(painter.corner(c[other]))};
@@ -142,6 +147,12 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         advance<N>(left, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
         advance<N>(right, static_cast<int32_t>(0u - static_cast<uint32_t>(row)));
         row = 0;
+    }
+
+    if (pointedTop) {
+        stepRow<N>(left);
+        stepRow<N>(right);
+        ++row;
     }
 
     constexpr std::array<int32_t, N> noSteps{};
