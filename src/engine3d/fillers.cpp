@@ -56,8 +56,20 @@ template <int N>
     Edge e{shiftLeft(from.px, 16), 0, from.q, Lanes{0, 0, 0, 0}};
     if (lastRow <= from.py) return e;
     const int32_t rowCount = wrapAdd(to.py, -from.py);
-    e.dx = exactDivide(shiftLeft(wrapAdd(to.px, -from.px), 16), rowCount);
-    if constexpr (N > 0) e.dq = divideLanes<N>(to.q - from.q, rowCount);
+    const int32_t xDifference = shiftLeft(wrapAdd(to.px, -from.px), 16);
+    if constexpr (N > 0 && N < 4) {
+        // The first free lane carries the x step along with the quantities' steps.
+        Lanes differences = to.q - from.q;
+        differences[N] = static_cast<uint32_t>(xDifference);
+        const Lanes steps = divideLanes<N + 1>(differences, rowCount);
+        e.dx = static_cast<int32_t>(steps[N]);
+        e.dq = steps & Lanes{~0u, N > 1 ? ~0u : 0u, N > 2 ? ~0u : 0u, 0u};
+    } else if constexpr (N == 0) {
+        e.dx = divide(xDifference, rowCount);  // one quotient alone: the division is as quick
+    } else {
+        e.dx = exactDivide(xDifference, rowCount);
+        e.dq = divideLanes<N>(to.q - from.q, rowCount);
+    }
     return e;
 }
 
