@@ -10,7 +10,8 @@
 inline constexpr int32_t reciprocalLimit = 1024;
 
 // Whether to use the table for this divisor: on processors whose multiplier gives the upper 64
-// bits of a 64 x 64-bit product in one instruction; elsewhere (WebAssembly) the division is quicker.
+// bits of a 64 x 64-bit product in one instruction; elsewhere (WebAssembly) every quotient comes
+// from the plain division.
 #if defined(__SIZEOF_INT128__) && (defined(__x86_64__) || defined(__aarch64__))
 #define SEVENTY_RECIPROCAL_DIVISION 1
 #endif

@@ -27,6 +27,7 @@ inline int32_t divide(int32_t dividend, int32_t divisor) {
 template <int N>
 Lanes toLanes(const std::array<int32_t, N>& q) {
     static_assert(N <= 4, "at most four quantities");
+    // Built in one go from the N values (the index stays in range for every N).
     auto at = [&](int i) { return i < N ? static_cast<uint32_t>(q[static_cast<size_t>(i) % std::max<size_t>(N, 1)]) : 0u; };
     return Lanes{at(0), at(1), at(2), at(3)};
 }
