@@ -95,11 +95,12 @@ TEST(ExactDivide, FourLanesAtOnceMatchTheDivision) {
         for (size_t i = 0; i + 3 < dividends.size(); ++i) {
             const Lanes in = {static_cast<uint32_t>(dividends[i]), static_cast<uint32_t>(dividends[i + 1]),
                               static_cast<uint32_t>(dividends[i + 2]), static_cast<uint32_t>(dividends[i + 3])};
-            const Lanes all = divideLanes(in, d), two = divideLanes<2>(in, d);
+            const Lanes all = divideLanes(in, d), two = divideLanes<2>(in, d), one = divideLanes<1>(in, d);
             for (int k = 0; k < 4; ++k) {
                 const int32_t n = dividends[i + static_cast<size_t>(k)];
                 ASSERT_EQ(static_cast<int32_t>(all[k]), plainQuotient(n, d)) << n << " / " << d << " in lane " << k;
                 ASSERT_EQ(static_cast<int32_t>(two[k]), k < 2 ? plainQuotient(n, d) : 0) << n << " / " << d << " in lane " << k;
+                ASSERT_EQ(static_cast<int32_t>(one[k]), k < 1 ? plainQuotient(n, d) : 0) << n << " / " << d << " in lane " << k;
             }
         }
     }

@@ -81,21 +81,21 @@ using Lanes = uint32_t __attribute__((vector_size(16)));
 // 64-bit reciprocal c = ch 2^32 + cl gives n c / 2^63 rounded down = (n ch + (n cl >> 32)) >> 31
 // (the dropped lower half of n cl is below 1 in the last place), each product 32 x 32 -> 64 bits
 // and the sum below 2^63, for each magnitude n <= 2^31.
-// Only the first `used` lanes are divided (the others give 0); up to two of them are divided
-// one by one, which is quicker than the four lanes at once.
+// Only the first `used` lanes are divided (the others give 0); a single one is divided alone.
 template <int used = 4>
 [[gnu::always_inline]] inline Lanes divideLanes(Lanes dividends, int32_t divisor) {
     static_assert(used >= 0 && used <= 4, "four lanes");
 #if defined(__SSE2__) && defined(SEVENTY_RECIPROCAL_DIVISION)
-    if (used > 2 && divisor > 0 && (divisor & (divisor - 1)) == 0) {
+    const Lanes usedLanes = {~0u, used > 1 ? ~0u : 0u, used > 2 ? ~0u : 0u, used > 3 ? ~0u : 0u};
+    if (used > 1 && divisor > 0 && (divisor & (divisor - 1)) == 0) {
         // A power of two 2^k: a negative dividend gains 2^k - 1 before the arithmetic shift, so
         // that the quotient is truncated toward zero (the sum cannot overflow).
         const int k = __builtin_ctz(static_cast<unsigned>(divisor));
         const __m128i n = reinterpret_cast<__m128i>(dividends);
         const __m128i bias = _mm_srl_epi32(_mm_srai_epi32(n, 31), _mm_cvtsi32_si128(32 - k));
-        return reinterpret_cast<Lanes>(_mm_sra_epi32(_mm_add_epi32(n, bias), _mm_cvtsi32_si128(k)));
+        return reinterpret_cast<Lanes>(_mm_sra_epi32(_mm_add_epi32(n, bias), _mm_cvtsi32_si128(k))) & usedLanes;
     }
-    if (used > 2 && hasReciprocal(divisor)) {
+    if (used > 1 && hasReciprocal(divisor)) {
         const uint64_t reciprocal = reciprocalTable[static_cast<size_t>(divisor)];
         const __m128i n = reinterpret_cast<__m128i>(dividends);
         const __m128i sign = _mm_srai_epi32(n, 31);
@@ -107,7 +107,7 @@ template <int used = 4>
         const __m128i evenSum = _mm_add_epi64(_mm_mul_epu32(even, high), _mm_srli_epi64(_mm_mul_epu32(even, low), 32));
         const __m128i oddSum = _mm_add_epi64(_mm_mul_epu32(odd, high), _mm_srli_epi64(_mm_mul_epu32(odd, low), 32));
         const __m128i quotients = _mm_or_si128(_mm_srli_epi64(evenSum, 31), _mm_slli_epi64(_mm_srli_epi64(oddSum, 31), 32));
-        return reinterpret_cast<Lanes>(_mm_sub_epi32(_mm_xor_si128(quotients, sign), sign));
+        return reinterpret_cast<Lanes>(_mm_sub_epi32(_mm_xor_si128(quotients, sign), sign)) & usedLanes;
     }
 #endif
     // Lane by lane, written out: a loop over the lanes would pass them through memory.
