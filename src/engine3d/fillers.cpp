@@ -354,7 +354,7 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
 
 // Texels as they are.
 struct CopyTexels {
-    static constexpr int fewestLanes = 0;
+    [[maybe_unused]] static constexpr int fewestLanes = 0;
     const Rgb565* texels;
     Rgb565* pixels;
     void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = texels[t]; }
@@ -362,7 +362,7 @@ struct CopyTexels {
 
 // The saturating sum of texel and pixel, channel by channel.
 struct AddTexels {
-    static constexpr int fewestLanes = 3;
+    [[maybe_unused]] static constexpr int fewestLanes = 3;
     const Rgb565* texels;
     Rgb565* pixels;
     void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = rgb565AddSaturate(pixels[o], texels[t]); }
@@ -402,7 +402,7 @@ struct TexturedPainter {
 // Texel times intensity level times light colour, channel by channel. No product leaves 32 bits
 // (its size is at most 63 x 32768 x 255), so the order of the factors does not matter.
 struct LitTexels {
-    static constexpr int fewestLanes = 3;
+    [[maybe_unused]] static constexpr int fewestLanes = 3;
     const Rgb565* texels;
     Rgb565* pixels;
     int32_t lightRed, lightGreen, lightBlue;
@@ -452,7 +452,7 @@ struct TexturedLitPainter {
 
 // Palette indices as they are.
 struct CopyIndices {
-    static constexpr int fewestLanes = 0;
+    [[maybe_unused]] static constexpr int fewestLanes = 0;
     const uint8_t* texels;
     uint8_t* pixels;
     void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = texels[t]; }
