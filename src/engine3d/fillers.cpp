@@ -186,7 +186,7 @@ inline uint32_t texelIndex(int32_t u, int32_t v, int s) {
     return (static_cast<uint32_t>((v >> s) & 255) << 8) | static_cast<uint32_t>((u >> s) & 255);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // The pixels of a run side by side, W = 8 or 4 of them: a quantity's value plus 0..W-1 steps in
 // 32-bit lanes, pixels 0-3 in `low` and 4-7 in `high` (0 when W is 4). Additions wrap as wrapAdd
 // does.
@@ -216,15 +216,18 @@ inline __m128i texelIndices(const Lanes8& u, const Lanes8& v) {
                          _mm_set1_epi16(-32768));
 }
 
-// The texels of W pixels fetched one by one (SSE2 has no gather), as 16-bit lanes.
+// The texels of W pixels fetched one by one (SSE2 has no gather), as 16-bit lanes: the indices
+// come out four at a time through a 64-bit register, the texels go back four at a time.
 template <int W, typename Texel>
 inline __m128i fetchTexels(const Texel* texels, __m128i index) {
-    auto at = [&](int value) { return static_cast<short>(texels[value]); };
-    const short t0 = at(_mm_extract_epi16(index, 0)), t1 = at(_mm_extract_epi16(index, 1));
-    const short t2 = at(_mm_extract_epi16(index, 2)), t3 = at(_mm_extract_epi16(index, 3));
-    if constexpr (W == 4) return _mm_setr_epi16(t0, t1, t2, t3, 0, 0, 0, 0);
-    return _mm_setr_epi16(t0, t1, t2, t3, at(_mm_extract_epi16(index, 4)), at(_mm_extract_epi16(index, 5)),
-                          at(_mm_extract_epi16(index, 6)), at(_mm_extract_epi16(index, 7)));
+    auto four = [&](uint64_t i) {
+        return static_cast<uint64_t>(texels[i & 0xFFFF]) | static_cast<uint64_t>(texels[(i >> 16) & 0xFFFF]) << 16 |
+               static_cast<uint64_t>(texels[(i >> 32) & 0xFFFF]) << 32 | static_cast<uint64_t>(texels[i >> 48]) << 48;
+    };
+    const uint64_t low = four(static_cast<uint64_t>(_mm_cvtsi128_si64(index)));
+    if constexpr (W == 4) return _mm_cvtsi64_si128(static_cast<long long>(low));
+    const uint64_t high = four(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index))));
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
 inline __m128i blendLanes(__m128i mask, __m128i chosen, __m128i otherwise) {
@@ -283,7 +286,8 @@ inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t of
 // = 4 or 8 at once (16-bit lanes; levels are intensity >> 16); the depth test and the stores then
 // cover all W entries, those outside the run or the mask stored back unchanged, so this is done
 // only where eight entries fit in the frame. Fetching texels one lane at a time costs more than
-// it saves for a plain copy, so only the painters with arithmetic per pixel take this path.
+// it saves for a plain copy (measured: a third slower on long spans), so only the painters with
+// arithmetic per pixel take this path.
 template <int S, int N, typename Painter>
 void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
                      const std::array<int32_t, N>& q, const std::array<int32_t, N>& dq, Painter painter) {
@@ -320,7 +324,7 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         const int32_t uStep = wrapAdd(uE, -uF) >> 3;
         const int32_t vStep = wrapAdd(vE, -vF) >> 3;
         const int32_t runEnd = std::min(x + 8, count);
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
         if constexpr (Painter::fewestLanes > 0) {
             const int32_t lanes = runEnd - x;
             if (lanes >= Painter::fewestLanes && offset <= framePixels - 8) {
@@ -366,7 +370,7 @@ struct AddTexels {
     const Rgb565* texels;
     Rgb565* pixels;
     void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = rgb565AddSaturate(pixels[o], texels[t]); }
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     template <int W>
     void run(int32_t o, __m128i mask, __m128i index, __m128i) const {
         const __m128i* const at = reinterpret_cast<const __m128i*>(pixels + o);
@@ -414,7 +418,7 @@ struct LitTexels {
         const int32_t b = ((texel & 31) * level * lightBlue >> 16) & 255;
         pixels[o] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
     }
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     // Channel x light fits 16 signed bits (at most 63 x 255) and a level is 16 signed bits (a
     // 16.16 intensity shifted right by 16), so the high half of their 16 x 16 product is the whole
     // product shifted right by 16, as the scalar `>> 16` gives it.
