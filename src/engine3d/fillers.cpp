@@ -288,9 +288,17 @@ inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t of
 // only where eight entries fit in the frame. Fetching texels one lane at a time costs more than
 // it saves for a plain copy (measured: a third slower on long spans), so only the painters with
 // arithmetic per pixel take this path.
-template <int S, int N, typename Painter>
+// Spans too short for a run of lanes take a copy of the loop without them (`Lanes` false), which
+// keeps the few pixels of the smallest faces in registers.
+template <int S, int N, typename Painter, bool Lanes = (Painter::fewestLanes > 0)>
 void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
                      const std::array<int32_t, N>& q, const std::array<int32_t, N>& dq, Painter painter) {
+    if constexpr (Lanes) {
+        if (count < Painter::fewestLanes) {
+            perspectiveSpan<S, N, Painter, false>(depthBuffer, offset, count, q, dq, painter);
+            return;
+        }
+    }
     // The steps live in locals (and the painter is a copy): a depth-buffer store may alias any
     // 32-bit integer the compiler cannot see into, so reading them through `dq` would reload
     // them after every pixel.
@@ -325,7 +333,7 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         const int32_t vStep = wrapAdd(vE, -vF) >> 3;
         const int32_t runEnd = std::min(x + 8, count);
 #if defined(__SSE2__) && defined(__x86_64__)
-        if constexpr (Painter::fewestLanes > 0) {
+        if constexpr (Lanes) {
             const int32_t lanes = runEnd - x;
             if (lanes >= Painter::fewestLanes && offset <= framePixels - 8) {
                 if (lanes <= 4)
