@@ -320,7 +320,7 @@ TEST(EngineFillers, LitPixelOperations) {
 
 namespace {
 
-// A pixel-by-pixel model of one span of the texture fillers: exact u and v at every 8th pixel,
+// A pixel-by-pixel model of one span of the fillers: for textures, exact u and v at every 8th pixel,
 // linear steps between, each pixel depth-tested on its own.
 int32_t truncatingQuotient(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<int64_t>(a) / b);  // -2^31 / -1 wraps to -2^31
@@ -350,6 +350,20 @@ struct SpanModel {
 
     // q: invDepth, u x invDepth, v x invDepth, intensity 16.16, each with its per-pixel step.
     void span(int32_t o, int32_t count, std::array<int32_t, 4> q, std::array<int32_t, 4> dq) const {
+        if (kind == Kind::gouraud) {
+            for (int32_t i = o; i < o + count; ++i) {
+                if (static_cast<uint32_t>(q[0]) > t.depth[i]) {
+                    t.depth[i] = static_cast<uint32_t>(q[0]);
+                    const int32_t level = q[3] >> 16;
+                    const int32_t r = (t.light.red * level >> 11) & 255, g = (t.light.green * level >> 10) & 255,
+                                  b = (t.light.blue * level >> 11) & 255;
+                    t.frame16[i] = static_cast<Rgb565>((r << 11) + (g << 5) + b);
+                }
+                q[0] = static_cast<int32_t>(static_cast<uint32_t>(q[0]) + static_cast<uint32_t>(dq[0]));
+                q[3] = static_cast<int32_t>(static_cast<uint32_t>(q[3]) + static_cast<uint32_t>(dq[3]));
+            }
+            return;
+        }
         const int s = kind == Kind::texturedLit ? 2 : 5;
         auto index = [s](int32_t u, int32_t v) {
             return static_cast<uint32_t>(((v >> s) & 255) << 8 | ((u >> s) & 255));
@@ -396,8 +410,9 @@ TEST(EngineFillers, SpansMatchAPixelByPixelModel) {
     auto uniform = [&](int64_t lo, int64_t hi) {
         return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(random));
     };
-    for (int variant = 0; variant < 4; ++variant) {
-        const Kind kind = variant == 3 ? Kind::texturedIndexed : variant == 2 ? Kind::texturedLit : Kind::textured;
+    const Kind kinds[] = {Kind::textured, Kind::textured, Kind::texturedLit, Kind::texturedIndexed, Kind::gouraud};
+    for (int variant = 0; variant < 5; ++variant) {
+        const Kind kind = kinds[variant];
         const bool additive = variant == 1;
         SCOPED_TRACE(testing::Message() << nameOf(kind) << (additive ? " additive" : ""));
         Target filled, modelled;

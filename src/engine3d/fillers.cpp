@@ -482,6 +482,18 @@ struct TexturedIndexedPainter {
     }
 };
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Bits 11..18 (or 10..17 for `shift` 10) of light x level for eight 16-bit levels: the product
+// (at most 255 x 32768 in size) is whole as the 16 x 16 product's low and high halves.
+inline __m128i gouraudChannel(__m128i levels, int32_t light, int shift) {
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(light));
+    const __m128i low = _mm_mullo_epi16(levels, factor), high = _mm_mulhi_epi16(levels, factor);
+    const __m128i bits = _mm_or_si128(_mm_srl_epi16(low, _mm_cvtsi32_si128(shift)),
+                                      _mm_sll_epi16(high, _mm_cvtsi32_si128(16 - shift)));
+    return _mm_and_si128(bits, _mm_set1_epi16(255));
+}
+#endif
+
 struct GouraudPainter {
     static constexpr int count = 2;
     Rgb565* frame;
@@ -498,7 +510,24 @@ struct GouraudPainter {
         const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
         const int32_t depthStep = dq[0], intensityStep = dq[1];
         int32_t invDepth = q[0], intensity = q[1];
-        for (int32_t x = 0; x < n; ++x, ++offset) {
+        int32_t x = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        // Eight pixels at a time, as the texture runs are painted, while at least three remain.
+        for (; n - x >= 3 && offset <= framePixels - 8; x += 8, offset += 8) {
+            const int32_t lanes = std::min(n - x, 8);
+            const Lanes8 i = lanesOf<8>(intensity, intensityStep);
+            const __m128i mask = depthTest<8>(depth + offset, lanesOf<8>(invDepth, depthStep), lanes);
+            const __m128i levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
+            const __m128i r = gouraudChannel(levels, lightRed, 11), g = gouraudChannel(levels, lightGreen, 10),
+                          b = gouraudChannel(levels, lightBlue, 11);
+            // 16-bit lanes drop the overflow bits as the scalar store does.
+            store16<8>(pixels + offset, mask,
+                       _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b));
+            invDepth = wrapAdd(invDepth, wrapMul(depthStep, lanes));
+            intensity = wrapAdd(intensity, wrapMul(intensityStep, lanes));
+        }
+#endif
+        for (; x < n; ++x, ++offset) {
             if (static_cast<uint32_t>(invDepth) > depth[offset]) {
                 depth[offset] = static_cast<uint32_t>(invDepth);
                 const int32_t level = intensity >> 16;
