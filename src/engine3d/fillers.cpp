@@ -512,8 +512,9 @@ struct GouraudPainter {
         int32_t invDepth = q[0], intensity = q[1];
         int32_t x = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-        // Eight pixels at a time, as the texture runs are painted, while at least three remain.
-        for (; n - x >= 3 && offset <= framePixels - 8; x += 8, offset += 8) {
+        // Eight pixels at a time, as the texture runs are painted, while at least five remain: the
+        // scalar loop is cheaper for fewer.
+        for (; n - x >= 5 && offset <= framePixels - 8; x += 8, offset += 8) {
             const int32_t lanes = std::min(n - x, 8);
             const Lanes8 i = lanesOf<8>(intensity, intensityStep);
             const __m128i mask = depthTest<8>(depth + offset, lanesOf<8>(invDepth, depthStep), lanes);
