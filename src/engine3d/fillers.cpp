@@ -405,9 +405,14 @@ struct TexturedPainter {
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
         if (additive)
-            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
+            additiveSpan(offset, n, q, dq);
         else
             perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyTexels{texture, frame});
+    }
+    // Out of line, so that its lanes leave the plain copy's loop its registers.
+    [[gnu::noinline]] void additiveSpan(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
+                                        const std::array<int32_t, 3>& dq) const {
+        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
     }
 };
 
@@ -504,16 +509,45 @@ struct GouraudPainter {
     }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 2>& q,
               const std::array<int32_t, 2>& dq) const {
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (n >= 12) {
+            spanInLanes(offset, n, q[0], dq[0], q[1], dq[1]);
+            return;
+        }
+#endif
+        paintPixels(offset, n, q[0], dq[0], q[1], dq[1]);
+    }
+
+    void paintPixels(int32_t offset, int32_t n, int32_t invDepth, int32_t depthStep, int32_t intensity,
+                     int32_t intensityStep) const {
         // Locals, as in perspectiveSpan: depth-buffer stores would force reloads of the fields.
         uint32_t* const depth = depthBuffer;
         Rgb565* const pixels = frame;
         const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
-        const int32_t depthStep = dq[0], intensityStep = dq[1];
-        int32_t invDepth = q[0], intensity = q[1];
-        int32_t x = 0;
+        for (int32_t x = 0; x < n; ++x, ++offset) {
+            if (static_cast<uint32_t>(invDepth) > depth[offset]) {
+                depth[offset] = static_cast<uint32_t>(invDepth);
+                const int32_t level = intensity >> 16;
+                const int32_t r = (lightRed * level >> 11) & 255;
+                const int32_t g = (lightGreen * level >> 10) & 255;
+                const int32_t b = (lightBlue * level >> 11) & 255;
+                pixels[offset] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
+            }
+            invDepth = wrapAdd(invDepth, depthStep);
+            intensity = wrapAdd(intensity, intensityStep);
+        }
+    }
+
 #if defined(__SSE2__) && defined(__x86_64__)
-        // Eight pixels at a time, as the texture runs are painted, while at least five remain: the
-        // scalar loop is cheaper for fewer.
+    // Eight pixels at a time, as the texture runs are painted, while at least five remain; only
+    // for spans of 12 pixels or more, as the pixel loop is as quick for shorter ones (measured).
+    // Kept out of line so that the short spans' loop keeps its registers.
+    [[gnu::noinline]] void spanInLanes(int32_t offset, int32_t n, int32_t invDepth, int32_t depthStep,
+                                       int32_t intensity, int32_t intensityStep) const {
+        uint32_t* const depth = depthBuffer;
+        Rgb565* const pixels = frame;
+        const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
+        int32_t x = 0;
         for (; n - x >= 5 && offset <= framePixels - 8; x += 8, offset += 8) {
             const int32_t lanes = std::min(n - x, 8);
             const Lanes8 i = lanesOf<8>(intensity, intensityStep);
@@ -527,20 +561,9 @@ struct GouraudPainter {
             invDepth = wrapAdd(invDepth, wrapMul(depthStep, lanes));
             intensity = wrapAdd(intensity, wrapMul(intensityStep, lanes));
         }
-#endif
-        for (; x < n; ++x, ++offset) {
-            if (static_cast<uint32_t>(invDepth) > depth[offset]) {
-                depth[offset] = static_cast<uint32_t>(invDepth);
-                const int32_t level = intensity >> 16;
-                const int32_t r = (lightRed * level >> 11) & 255;
-                const int32_t g = (lightGreen * level >> 10) & 255;
-                const int32_t b = (lightBlue * level >> 11) & 255;
-                pixels[offset] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
-            }
-            invDepth = wrapAdd(invDepth, depthStep);
-            intensity = wrapAdd(intensity, intensityStep);
-        }
+        if (x < n) paintPixels(offset, n - x, invDepth, depthStep, intensity, intensityStep);
     }
+#endif
 };
 
 struct SilhouettePainter {
