@@ -1,6 +1,7 @@
 // Tests of the five fillers: coverage rules, clipping, depth rules, texture wrap, pixel operations.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine3d/fillers.h"
@@ -315,4 +316,156 @@ TEST(EngineFillers, LitPixelOperations) {
     g.fill(Kind::gouraud, ramp);
     EXPECT_EQ(g.frame16[0] >> 5 & 63, 0);
     EXPECT_EQ(g.frame16[120] >> 5 & 63, (255 * 120) >> 10);
+}
+
+namespace {
+
+// A pixel-by-pixel model of one span of the fillers: for textures, exact u and v at every 8th pixel,
+// linear steps between, each pixel depth-tested on its own.
+int32_t truncatingQuotient(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<int64_t>(a) / b);  // -2^31 / -1 wraps to -2^31
+}
+
+struct SpanModel {
+    Kind kind;
+    bool additive;
+    Target& t;
+
+    void paint(int32_t o, uint32_t texel, int32_t intensity) const {
+        switch (kind) {
+            case Kind::texturedIndexed: t.frame8[o] = t.texture8[texel]; return;
+            case Kind::texturedLit: {
+                const int32_t level = intensity >> 16;
+                const int32_t c = t.texture16[texel];
+                const int32_t r = ((c >> 11) * level * t.light.red >> 16) & 255;
+                const int32_t g = (((c >> 5) & 63) * level * t.light.green >> 16) & 255;
+                const int32_t b = ((c & 31) * level * t.light.blue >> 16) & 255;
+                t.frame16[o] = static_cast<Rgb565>((r << 11) + (g << 5) + b);
+                return;
+            }
+            default:
+                t.frame16[o] = additive ? rgb565AddSaturate(t.frame16[o], t.texture16[texel]) : t.texture16[texel];
+        }
+    }
+
+    // q: invDepth, u x invDepth, v x invDepth, intensity 16.16, each with its per-pixel step.
+    void span(int32_t o, int32_t count, std::array<int32_t, 4> q, std::array<int32_t, 4> dq) const {
+        if (kind == Kind::gouraud) {
+            for (int32_t i = o; i < o + count; ++i) {
+                if (static_cast<uint32_t>(q[0]) > t.depth[i]) {
+                    t.depth[i] = static_cast<uint32_t>(q[0]);
+                    const int32_t level = q[3] >> 16;
+                    const int32_t r = (t.light.red * level >> 11) & 255, g = (t.light.green * level >> 10) & 255,
+                                  b = (t.light.blue * level >> 11) & 255;
+                    t.frame16[i] = static_cast<Rgb565>((r << 11) + (g << 5) + b);
+                }
+                q[0] = static_cast<int32_t>(static_cast<uint32_t>(q[0]) + static_cast<uint32_t>(dq[0]));
+                q[3] = static_cast<int32_t>(static_cast<uint32_t>(q[3]) + static_cast<uint32_t>(dq[3]));
+            }
+            return;
+        }
+        const int s = kind == Kind::texturedLit ? 2 : 5;
+        auto index = [s](int32_t u, int32_t v) {
+            return static_cast<uint32_t>(((v >> s) & 255) << 8 | ((u >> s) & 255));
+        };
+        auto wrap = [](int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); };
+        const int32_t start = q[0] != 0 ? q[0] : 1;
+        int32_t uF = truncatingQuotient(wrap(int64_t{q[1]} << s), start);
+        int32_t vF = truncatingQuotient(wrap(int64_t{q[2]} << s), start);
+        for (int32_t x = 0; x < count; x += 8) {
+            const int32_t bigU = wrap(int64_t{q[1]} + 8 * int64_t{dq[1]}), bigV = wrap(int64_t{q[2]} + 8 * int64_t{dq[2]});
+            int32_t ahead = wrap(int64_t{q[0]} + 8 * int64_t{dq[0]});
+            if (ahead == 0) ahead = 1;
+            const int32_t uE = truncatingQuotient(wrap(int64_t{bigU} << s), ahead);
+            const int32_t vE = truncatingQuotient(wrap(int64_t{bigV} << s), ahead);
+            const int32_t uStep = wrap(int64_t{uE} - uF) >> 3, vStep = wrap(int64_t{vE} - vF) >> 3;
+            for (int32_t k = 0; k < 8 && x + k < count; ++k) {
+                const int32_t i = o + x + k;
+                if (static_cast<uint32_t>(q[0]) > t.depth[i]) {
+                    t.depth[i] = static_cast<uint32_t>(q[0]);
+                    paint(i, index(uF, vF), q[3]);
+                }
+                q[0] = wrap(int64_t{q[0]} + dq[0]);
+                q[3] = wrap(int64_t{q[3]} + dq[3]);
+                uF = wrap(int64_t{uF} + uStep);
+                vF = wrap(int64_t{vF} + vStep);
+            }
+            q[1] = bigU;
+            q[2] = bigV;
+            uF = uE;
+            vF = vE;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(EngineFillers, SpansMatchAPixelByPixelModel) {
+    // One-row triangles (flat top T-M, B one row below) make one span from T's quantities with
+    // steps (M - T) / width, so the model can follow every pixel: widths 1..48 cover single
+    // pixels, runs of every length and several runs; a depth buffer near the incoming depths
+    // makes the depth test pass and fail within runs; rows and columns reach the frame's last
+    // pixels; intensities, coordinates and depths reach the extremes where values wrap.
+    std::mt19937 random(14);
+    auto uniform = [&](int64_t lo, int64_t hi) {
+        return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(random));
+    };
+    const Kind kinds[] = {Kind::textured, Kind::textured, Kind::texturedLit, Kind::texturedIndexed, Kind::gouraud};
+    for (int variant = 0; variant < 5; ++variant) {
+        const Kind kind = kinds[variant];
+        const bool additive = variant == 1;
+        SCOPED_TRACE(testing::Message() << nameOf(kind) << (additive ? " additive" : ""));
+        Target filled, modelled;
+        for (int i = 0; i < 65536; ++i) {
+            filled.texture16[i] = static_cast<Rgb565>(uniform(0, 65535));
+            filled.texture8[i] = static_cast<uint8_t>(uniform(0, 255));
+        }
+        modelled.texture16 = filled.texture16;
+        modelled.texture8 = filled.texture8;
+        for (int round = 0; round < 3000; ++round) {
+            const int32_t width = uniform(1, 48);
+            const int32_t row = round % 5 == 0 ? 199 : uniform(0, 199);
+            const int32_t left = round % 7 == 0 ? 320 - width : uniform(0, 320 - width);
+            const bool extreme = round % 4 == 0;
+            auto randomCorner = [&](int32_t px) {
+                const int32_t invDepth = extreme ? uniform(INT32_MIN, INT32_MAX) : uniform(1, 400000);
+                const int32_t uv = extreme ? 1 << 20 : 3000;
+                return ScreenVertex{px, row, 0, invDepth, uniform(-uv, uv), uniform(-uv, uv),
+                                    extreme ? uniform(INT32_MIN, INT32_MAX) : uniform(0, 255)};
+            };
+            const ScreenVertex tri[3] = {randomCorner(left), randomCorner(left + width), {left, row + 1, 0, 1, 0, 0, 0}};
+            const LightSource light{0, 0, 0, static_cast<uint8_t>(uniform(0, 255)), static_cast<uint8_t>(uniform(0, 255)),
+                                    static_cast<uint8_t>(uniform(0, 255))};
+            filled.light = modelled.light = light;
+            // Stored depths around the incoming ones: about half the pixels pass.
+            for (int32_t x = std::max(0, left - 8); x < std::min(320, left + width + 8); ++x) {
+                const int32_t i = row * 320 + x;
+                const int32_t near = tri[x - left < width / 2 ? 0 : 1].invDepth;
+                filled.depth[i] = modelled.depth[i] =
+                    static_cast<uint32_t>(near) + static_cast<uint32_t>(uniform(-100000, 100000));
+            }
+
+            filled.fill(kind, tri, 320, 200, additive ? 1 : 0);
+            auto carried = [](const ScreenVertex& c) {
+                return std::array<int32_t, 4>{c.invDepth, static_cast<int32_t>(static_cast<uint32_t>(c.u) * static_cast<uint32_t>(c.invDepth)),
+                                              static_cast<int32_t>(static_cast<uint32_t>(c.v) * static_cast<uint32_t>(c.invDepth)),
+                                              static_cast<int32_t>(static_cast<uint32_t>(c.intensity) << 16)};
+            };
+            const std::array<int32_t, 4> q = carried(tri[0]), end = carried(tri[1]);
+            std::array<int32_t, 4> dq{};
+            if (width > 1)
+                for (int k = 0; k < 4; ++k)
+                    dq[k] = static_cast<int32_t>(static_cast<uint32_t>(end[k]) - static_cast<uint32_t>(q[k])) / width;
+            SpanModel{kind, additive, modelled}.span(row * 320 + left, width, q, dq);
+
+            for (int32_t i = std::max(0, row * 320 + left - 16); i < std::min(framePixels, row * 320 + left + width + 16); ++i) {
+                ASSERT_EQ(filled.depth[i], modelled.depth[i]) << "round " << round << " pixel " << i;
+                ASSERT_EQ(filled.frame16[i], modelled.frame16[i]) << "round " << round << " pixel " << i;
+                ASSERT_EQ(filled.frame8[i], modelled.frame8[i]) << "round " << round << " pixel " << i;
+            }
+        }
+        EXPECT_EQ(filled.frame16, modelled.frame16);
+        EXPECT_EQ(filled.frame8, modelled.frame8);
+        EXPECT_EQ(filled.depth, modelled.depth);
+    }
 }

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/arith.h"
 #include "engine3d/exact_divide.h"
@@ -214,13 +217,122 @@ inline uint32_t texelIndex(int32_t u, int32_t v, int s) {
     return (static_cast<uint32_t>((v >> s) & 255) << 8) | static_cast<uint32_t>((u >> s) & 255);
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The pixels of a run side by side, W = 8 or 4 of them: a quantity's value plus 0..W-1 steps in
+// 32-bit lanes, pixels 0-3 in `low` and 4-7 in `high` (0 when W is 4). Additions wrap as wrapAdd
+// does.
+struct Lanes8 {
+    __m128i low, high;
+};
+
+template <int W>
+inline Lanes8 lanesOf(int32_t value, int32_t step) {
+    const __m128i low = _mm_add_epi32(_mm_set1_epi32(value),
+                                      _mm_setr_epi32(0, step, wrapMul(step, 2), wrapMul(step, 3)));
+    if constexpr (W == 4) return {low, _mm_setzero_si128()};
+    return {low, _mm_add_epi32(low, _mm_set1_epi32(wrapMul(step, 4)))};
+}
+
+// The texel indices of the pixels as 16-bit lanes: ((v >> s) & 255) << 8 | ((u >> s) & 255), the
+// row part taken as (v << (8 - s)) & 0xFF00. Each index is moved down by 32768 so that the signed
+// saturating pack keeps it whole, then moved back.
+template <int S>
+inline __m128i texelIndices(const Lanes8& u, const Lanes8& v) {
+    const __m128i column = _mm_set1_epi32(0xFF), row = _mm_set1_epi32(0xFF00), bias = _mm_set1_epi32(32768);
+    const __m128i low = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u.low, S), column),
+                                     _mm_and_si128(_mm_slli_epi32(v.low, 8 - S), row));
+    const __m128i high = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u.high, S), column),
+                                      _mm_and_si128(_mm_slli_epi32(v.high, 8 - S), row));
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(low, bias), _mm_sub_epi32(high, bias)),
+                         _mm_set1_epi16(-32768));
+}
+
+// The texels of W pixels fetched one by one (SSE2 has no gather), as 16-bit lanes: the indices
+// come out four at a time through a 64-bit register, the texels go back four at a time.
+template <int W, typename Texel>
+inline __m128i fetchTexels(const Texel* texels, __m128i index) {
+    auto four = [&](uint64_t i) {
+        return static_cast<uint64_t>(texels[i & 0xFFFF]) | static_cast<uint64_t>(texels[(i >> 16) & 0xFFFF]) << 16 |
+               static_cast<uint64_t>(texels[(i >> 32) & 0xFFFF]) << 32 | static_cast<uint64_t>(texels[i >> 48]) << 48;
+    };
+    const uint64_t low = four(static_cast<uint64_t>(_mm_cvtsi128_si64(index)));
+    if constexpr (W == 4) return _mm_cvtsi64_si128(static_cast<long long>(low));
+    const uint64_t high = four(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index))));
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+inline __m128i blendLanes(__m128i mask, __m128i chosen, __m128i otherwise) {
+    return _mm_or_si128(_mm_and_si128(mask, chosen), _mm_andnot_si128(mask, otherwise));
+}
+
+// The depth test of the first `lanes` of W pixels, compared unsigned: the passing ones take
+// their inverse depth, the rest of the W entries are stored back as they were. Returns the
+// passing lanes as a 16-bit mask.
+template <int W>
+inline __m128i depthTest(uint32_t* depth, const Lanes8& invDepth, int32_t lanes) {
+    __m128i* const at = reinterpret_cast<__m128i*>(depth);
+    const __m128i sign = _mm_set1_epi32(INT32_MIN), count = _mm_set1_epi32(lanes);
+    const __m128i storedLow = _mm_loadu_si128(at);
+    const __m128i low = _mm_and_si128(_mm_cmpgt_epi32(_mm_xor_si128(invDepth.low, sign), _mm_xor_si128(storedLow, sign)),
+                                      _mm_cmpgt_epi32(count, _mm_setr_epi32(0, 1, 2, 3)));
+    _mm_storeu_si128(at, blendLanes(low, invDepth.low, storedLow));
+    if constexpr (W == 4) return _mm_packs_epi32(low, _mm_setzero_si128());
+    const __m128i storedHigh = _mm_loadu_si128(at + 1);
+    const __m128i high = _mm_and_si128(_mm_cmpgt_epi32(_mm_xor_si128(invDepth.high, sign), _mm_xor_si128(storedHigh, sign)),
+                                       _mm_cmpgt_epi32(count, _mm_setr_epi32(4, 5, 6, 7)));
+    _mm_storeu_si128(at + 1, blendLanes(high, invDepth.high, storedHigh));
+    return _mm_packs_epi32(low, high);
+}
+
+// W 16-bit pixels: the masked lanes take `colours`, the others stay.
+template <int W>
+inline void store16(uint16_t* pixels, __m128i mask, __m128i colours) {
+    __m128i* const at = reinterpret_cast<__m128i*>(pixels);
+    if constexpr (W == 4)
+        _mm_storel_epi64(at, blendLanes(mask, colours, _mm_loadl_epi64(at)));
+    else
+        _mm_storeu_si128(at, blendLanes(mask, colours, _mm_loadu_si128(at)));
+}
+
+// Paints the first `lanes` (up to W) pixels of a run of a perspective span in vector lanes.
+template <int W, int S, int N, typename Painter>
+inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t offset, int32_t lanes,
+                       int32_t invDepth, int32_t depthStep, int32_t uF, int32_t uStep, int32_t vF,
+                       int32_t vStep, int32_t intensity, int32_t intensityStep) {
+    const __m128i mask = depthTest<W>(depthBuffer + offset, lanesOf<W>(invDepth, depthStep), lanes);
+    if (_mm_movemask_epi8(mask) == 0) return;
+    __m128i levels = _mm_setzero_si128();
+    if constexpr (N > 3) {
+        const Lanes8 i = lanesOf<W>(intensity, intensityStep);
+        levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
+    }
+    painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
+}
+#endif
+
 // A perspective-correct span with s fraction bits: exact u and v every 8 pixels, linear between.
-// `pixel(offset, texelIndex, intensity)` paints a pixel that passed the depth test.
-template <int S, int N, typename Pixel>
+// The painter's `pixel(offset, texelIndex, intensity)` paints a pixel that passed the depth test.
+// With SSE2, a run of at least the painter's `fewestLanes` pixels (0: never) goes through its
+// `run<W>(offset, mask, texelIndices, levels)` instead, which paints the pixels of the mask among W
+// = 4 or 8 at once (16-bit lanes; levels are intensity >> 16); the depth test and the stores then
+// cover all W entries, those outside the run or the mask stored back unchanged, so this is done
+// only where eight entries fit in the frame. Fetching texels one lane at a time costs more than
+// it saves for a plain copy (measured: a third slower on long spans), so only the painters with
+// arithmetic per pixel take this path.
+// Spans too short for a run of lanes take a copy of the loop without them (`Lanes` false), which
+// keeps the few pixels of the smallest faces in registers.
+template <int S, int N, typename Painter, bool Lanes = (Painter::fewestLanes > 0)>
 void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
-                     const std::array<int32_t, N>& q, const std::array<int32_t, N>& dq, Pixel pixel) {
-    // The steps live in locals: a depth-buffer store may alias any 32-bit integer the compiler
-    // cannot see into, so reading them through `dq` would reload them after every pixel.
+                     const std::array<int32_t, N>& q, const std::array<int32_t, N>& dq, Painter painter) {
+    if constexpr (Lanes) {
+        if (count < Painter::fewestLanes) {
+            perspectiveSpan<S, N, Painter, false>(depthBuffer, offset, count, q, dq, painter);
+            return;
+        }
+    }
+    // The steps live in locals (and the painter is a copy): a depth-buffer store may alias any
+    // 32-bit integer the compiler cannot see into, so reading them through `dq` would reload
+    // them after every pixel.
     const int32_t depthStep = dq[0], stepU = dq[1], stepV = dq[2];
     int32_t invDepth = q[0], bigU = q[1], bigV = q[2];
     int32_t intensity = 0, intensityStep = 0;
@@ -233,8 +345,8 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         // A single pixel needs only the exact coordinates at its start, and only when it is seen.
         if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
             depthBuffer[offset] = static_cast<uint32_t>(invDepth);
-            pixel(offset, texelIndex(divide(shiftLeft(bigU, S), start), divide(shiftLeft(bigV, S), start), S),
-                  intensity);
+            painter.pixel(offset, texelIndex(divide(shiftLeft(bigU, S), start), divide(shiftLeft(bigV, S), start), S),
+                          intensity);
         }
         return;
     }
@@ -251,10 +363,27 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         const int32_t uStep = wrapAdd(uE, -uF) >> 3;
         const int32_t vStep = wrapAdd(vE, -vF) >> 3;
         const int32_t runEnd = std::min(x + 8, count);
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (Lanes) {
+            const int32_t lanes = runEnd - x;
+            if (lanes >= Painter::fewestLanes && offset <= framePixels - 8) {
+                if (lanes <= 4)
+                    paintLanes<4, S, N>(painter, depthBuffer, offset, lanes, invDepth, depthStep, uF, uStep, vF,
+                                        vStep, intensity, intensityStep);
+                else
+                    paintLanes<8, S, N>(painter, depthBuffer, offset, lanes, invDepth, depthStep, uF, uStep, vF,
+                                        vStep, intensity, intensityStep);
+                invDepth = wrapAdd(invDepth, wrapMul(depthStep, lanes));
+                intensity = wrapAdd(intensity, wrapMul(intensityStep, lanes));
+                offset += lanes;
+                x = runEnd;
+            }
+        }
+#endif
         for (; x < runEnd; ++x, ++offset) {
             if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
                 depthBuffer[offset] = static_cast<uint32_t>(invDepth);
-                pixel(offset, texelIndex(uF, vF, S), intensity);
+                painter.pixel(offset, texelIndex(uF, vF, S), intensity);
             }
             invDepth = wrapAdd(invDepth, depthStep);
             uF = wrapAdd(uF, uStep);
@@ -266,6 +395,37 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
     }
 }
 
+// Texels as they are.
+struct CopyTexels {
+    [[maybe_unused]] static constexpr int fewestLanes = 0;
+    const Rgb565* texels;
+    Rgb565* pixels;
+    void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = texels[t]; }
+};
+
+// The saturating sum of texel and pixel, channel by channel.
+struct AddTexels {
+    [[maybe_unused]] static constexpr int fewestLanes = 3;
+    const Rgb565* texels;
+    Rgb565* pixels;
+    void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = rgb565AddSaturate(pixels[o], texels[t]); }
+#if defined(__SSE2__) && defined(__x86_64__)
+    template <int W>
+    void run(int32_t o, __m128i mask, __m128i index, __m128i) const {
+        const __m128i* const at = reinterpret_cast<const __m128i*>(pixels + o);
+        const __m128i a = W == 4 ? _mm_loadl_epi64(at) : _mm_loadu_si128(at);
+        const __m128i b = fetchTexels<W>(texels, index);
+        const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
+        const __m128i red = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(a, 11), _mm_srli_epi16(b, 11)), five);
+        const __m128i green = _mm_min_epi16(_mm_add_epi16(_mm_and_si128(_mm_srli_epi16(a, 5), six),
+                                                          _mm_and_si128(_mm_srli_epi16(b, 5), six)), six);
+        const __m128i blue = _mm_min_epi16(_mm_add_epi16(_mm_and_si128(a, five), _mm_and_si128(b, five)), five);
+        const __m128i sum = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, 11), _mm_slli_epi16(green, 5)), blue);
+        store16<W>(pixels + o, mask, sum);
+    }
+#endif
+};
+
 struct TexturedPainter {
     static constexpr int count = 3;
     const Rgb565* texture;
@@ -275,16 +435,51 @@ struct TexturedPainter {
     static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
-        const Rgb565* const texels = texture;
-        Rgb565* const pixels = frame;
         if (additive)
-            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, [=](int32_t o, uint32_t t, int32_t) {
-                pixels[o] = rgb565AddSaturate(pixels[o], texels[t]);
-            });
+            additiveSpan(offset, n, q, dq);
         else
-            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq,
-                                  [=](int32_t o, uint32_t t, int32_t) { pixels[o] = texels[t]; });
+            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyTexels{texture, frame});
     }
+    // Out of line, so that its lanes leave the plain copy's loop its registers.
+    [[gnu::noinline]] void additiveSpan(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
+                                        const std::array<int32_t, 3>& dq) const {
+        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
+    }
+};
+
+// Texel times intensity level times light colour, channel by channel. No product leaves 32 bits
+// (its size is at most 63 x 32768 x 255), so the order of the factors does not matter.
+struct LitTexels {
+    [[maybe_unused]] static constexpr int fewestLanes = 3;
+    const Rgb565* texels;
+    Rgb565* pixels;
+    int32_t lightRed, lightGreen, lightBlue;
+    void pixel(int32_t o, uint32_t t, int32_t intensity) const {
+        const int32_t level = intensity >> 16;
+        const Rgb565 texel = texels[t];
+        const int32_t r = ((texel >> 11) * level * lightRed >> 16) & 255;
+        const int32_t g = (((texel >> 5) & 63) * level * lightGreen >> 16) & 255;
+        const int32_t b = ((texel & 31) * level * lightBlue >> 16) & 255;
+        pixels[o] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
+    }
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Channel x light fits 16 signed bits (at most 63 x 255) and a level is 16 signed bits (a
+    // 16.16 intensity shifted right by 16), so the high half of their 16 x 16 product is the whole
+    // product shifted right by 16, as the scalar `>> 16` gives it.
+    template <int W>
+    void run(int32_t o, __m128i mask, __m128i index, __m128i levels) const {
+        const __m128i texel = fetchTexels<W>(texels, index);
+        const __m128i byte = _mm_set1_epi16(255);
+        auto channel = [&](__m128i c, int32_t light) {
+            return _mm_and_si128(_mm_mulhi_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(static_cast<short>(light))), levels), byte);
+        };
+        const __m128i r = channel(_mm_srli_epi16(texel, 11), lightRed);
+        const __m128i g = channel(_mm_and_si128(_mm_srli_epi16(texel, 5), _mm_set1_epi16(63)), lightGreen);
+        const __m128i b = channel(_mm_and_si128(texel, _mm_set1_epi16(31)), lightBlue);
+        // 16-bit lanes drop the overflow bits as the scalar store does.
+        store16<W>(pixels + o, mask, _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b));
+    }
+#endif
 };
 
 struct TexturedLitPainter {
@@ -299,18 +494,16 @@ struct TexturedLitPainter {
     }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 4>& q,
               const std::array<int32_t, 4>& dq) const {
-        const Rgb565* const texels = texture;
-        Rgb565* const pixels = frame;
-        const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
-        perspectiveSpan<2, 4>(depthBuffer, offset, n, q, dq, [=](int32_t o, uint32_t t, int32_t intensity) {
-            const int32_t level = intensity >> 16;
-            const Rgb565 texel = texels[t];
-            const int32_t r = ((texel >> 11) * level * lightRed >> 16) & 255;
-            const int32_t g = (((texel >> 5) & 63) * level * lightGreen >> 16) & 255;
-            const int32_t b = ((texel & 31) * level * lightBlue >> 16) & 255;
-            pixels[o] = static_cast<Rgb565>((r << 11) + (g << 5) + b);  // overflow bits dropped, kept on purpose
-        });
+        perspectiveSpan<2, 4>(depthBuffer, offset, n, q, dq, LitTexels{texture, frame, red, green, blue});
     }
+};
+
+// Palette indices as they are.
+struct CopyIndices {
+    [[maybe_unused]] static constexpr int fewestLanes = 0;
+    const uint8_t* texels;
+    uint8_t* pixels;
+    void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = texels[t]; }
 };
 
 struct TexturedIndexedPainter {
@@ -321,12 +514,21 @@ struct TexturedIndexedPainter {
     static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
-        const uint8_t* const texels = texture;
-        uint8_t* const pixels = frame;
-        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq,
-                              [=](int32_t o, uint32_t t, int32_t) { pixels[o] = texels[t]; });
+        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyIndices{texture, frame});
     }
 };
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Bits 11..18 (or 10..17 for `shift` 10) of light x level for eight 16-bit levels: the product
+// (at most 255 x 32768 in size) is whole as the 16 x 16 product's low and high halves.
+inline __m128i gouraudChannel(__m128i levels, int32_t light, int shift) {
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(light));
+    const __m128i low = _mm_mullo_epi16(levels, factor), high = _mm_mulhi_epi16(levels, factor);
+    const __m128i bits = _mm_or_si128(_mm_srl_epi16(low, _mm_cvtsi32_si128(shift)),
+                                      _mm_sll_epi16(high, _mm_cvtsi32_si128(16 - shift)));
+    return _mm_and_si128(bits, _mm_set1_epi16(255));
+}
+#endif
 
 struct GouraudPainter {
     static constexpr int count = 2;
@@ -338,12 +540,21 @@ struct GouraudPainter {
     }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 2>& q,
               const std::array<int32_t, 2>& dq) const {
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (n >= 12) {
+            spanInLanes(offset, n, q[0], dq[0], q[1], dq[1]);
+            return;
+        }
+#endif
+        paintPixels(offset, n, q[0], dq[0], q[1], dq[1]);
+    }
+
+    void paintPixels(int32_t offset, int32_t n, int32_t invDepth, int32_t depthStep, int32_t intensity,
+                     int32_t intensityStep) const {
         // Locals, as in perspectiveSpan: depth-buffer stores would force reloads of the fields.
         uint32_t* const depth = depthBuffer;
         Rgb565* const pixels = frame;
         const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
-        const int32_t depthStep = dq[0], intensityStep = dq[1];
-        int32_t invDepth = q[0], intensity = q[1];
         for (int32_t x = 0; x < n; ++x, ++offset) {
             if (static_cast<uint32_t>(invDepth) > depth[offset]) {
                 depth[offset] = static_cast<uint32_t>(invDepth);
@@ -357,6 +568,33 @@ struct GouraudPainter {
             intensity = wrapAdd(intensity, intensityStep);
         }
     }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Eight pixels at a time, as the texture runs are painted, while at least five remain; only
+    // for spans of 12 pixels or more, as the pixel loop is as quick for shorter ones (measured).
+    // Kept out of line so that the short spans' loop keeps its registers.
+    [[gnu::noinline]] void spanInLanes(int32_t offset, int32_t n, int32_t invDepth, int32_t depthStep,
+                                       int32_t intensity, int32_t intensityStep) const {
+        uint32_t* const depth = depthBuffer;
+        Rgb565* const pixels = frame;
+        const int32_t lightRed = red, lightGreen = green, lightBlue = blue;
+        int32_t x = 0;
+        for (; n - x >= 5 && offset <= framePixels - 8; x += 8, offset += 8) {
+            const int32_t lanes = std::min(n - x, 8);
+            const Lanes8 i = lanesOf<8>(intensity, intensityStep);
+            const __m128i mask = depthTest<8>(depth + offset, lanesOf<8>(invDepth, depthStep), lanes);
+            const __m128i levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
+            const __m128i r = gouraudChannel(levels, lightRed, 11), g = gouraudChannel(levels, lightGreen, 10),
+                          b = gouraudChannel(levels, lightBlue, 11);
+            // 16-bit lanes drop the overflow bits as the scalar store does.
+            store16<8>(pixels + offset, mask,
+                       _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b));
+            invDepth = wrapAdd(invDepth, wrapMul(depthStep, lanes));
+            intensity = wrapAdd(intensity, wrapMul(intensityStep, lanes));
+        }
+        if (x < n) paintPixels(offset, n - x, invDepth, depthStep, intensity, intensityStep);
+    }
+#endif
 };
 
 struct SilhouettePainter {
