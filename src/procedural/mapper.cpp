@@ -98,21 +98,37 @@ void makeQuads(const uint8_t* texture) {
     }
 }
 
-// The eight pixels of one block row at once; the same values as shadedTexel, lane by lane.
-inline void blockRow(uint8_t* out, const uint8_t* /* texture, read through quads */, int32_t u, int32_t v, int32_t light,
-                     int32_t du, int32_t dv, int32_t dLight) {
-    __m128i u0, u1, v0, v1, l0, l1;
-    eightSteps(u, du, u0, u1);
-    eightSteps(v, dv, v0, v1);
-    eightSteps(light, dLight, l0, l1);
-    const __m128i fu = lowHalves(u0, u1), fv = lowHalves(v0, v1);
-    const __m128i shade = highHalves(l0, l1);
-    // Texel positions row * 256 + column, 16 bits each.
+// A 32-bit quantity of the eight pixel rows of a block, split into 16-bit lanes: the low halves
+// plus 32768 (so that a signed comparison of them is an unsigned one) and the high halves.
+struct Split {
+    __m128i low;
+    __m128i high;
+};
+
+inline __m128i signBit16() { return _mm_set1_epi16(-32768); }
+
+// Rows 0..3 and 4..7 of 32-bit lanes as a Split; `bias` is signBit16 for a sum, zero for a step.
+inline Split split(__m128i first, __m128i second, __m128i bias) {
+    return {_mm_xor_si128(lowHalves(first, second), bias), highHalves(first, second)};
+}
+
+// sum += step, wrapping at 32 bits: the low halves add, and a low sum below its old value (as
+// unsigned numbers) carries one into the high half.
+inline void advance(Split& sum, const Split& step) {
+    const __m128i low = _mm_add_epi16(sum.low, step.low);
+    const __m128i carry = _mm_cmpgt_epi16(sum.low, low);  // -1 where it carried
+    sum.low = low;
+    sum.high = _mm_sub_epi16(_mm_add_epi16(sum.high, step.high), carry);
+}
+
+// The texels of the eight pixel rows of one block column; the same values as shadedTexel, lane
+// by lane, as 16-bit numbers 0..263 (the store saturates them to bytes).
+inline __m128i blockColumn(const Split& u, const Split& v, const Split& light) {
     const __m128i byte = _mm_set1_epi16(255);
-    const __m128i column = _mm_and_si128(highHalves(u0, u1), byte);
-    const __m128i row = _mm_and_si128(highHalves(v0, v1), byte);
+    const __m128i fu = _mm_xor_si128(u.low, signBit16()), fv = _mm_xor_si128(v.low, signBit16());
+    // Texel positions row * 256 + column, 16 bits each.
     alignas(16) uint16_t at[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_slli_epi16(row, 8), column));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_slli_epi16(v.high, 8), _mm_and_si128(u.high, byte)));
     auto quad = [&](int lane) { return _mm_cvtsi32_si128(static_cast<int>(quads[at[lane]])); };
     const __m128i q0 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(quad(0), quad(1)), _mm_unpacklo_epi32(quad(2), quad(3)));
     const __m128i q1 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(quad(4), quad(5)), _mm_unpacklo_epi32(quad(6), quad(7)));
@@ -127,11 +143,68 @@ inline void blockRow(uint8_t* out, const uint8_t* /* texture, read through quads
     // value * shade >> 13 as an unsigned number, clamped at 255: a negative product (high half
     // read unsigned, 32768 and above) and any high half of 32 or more clamp, so the high half is
     // first limited to 32 as an unsigned number (signed minimum of sign-flipped values).
+    const __m128i shade = light.high;
     const __m128i high = _mm_mulhi_epi16(value, shade), low = _mm_mullo_epi16(value, shade);
-    const __m128i flip = _mm_set1_epi16(-32768);
-    const __m128i limited = _mm_xor_si128(_mm_min_epi16(_mm_xor_si128(high, flip), _mm_set1_epi16(32 - 32768)), flip);
-    const __m128i shifted = _mm_or_si128(_mm_slli_epi16(limited, 3), _mm_srli_epi16(low, 13));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(shifted, shifted));
+    const __m128i limited =
+        _mm_xor_si128(_mm_min_epi16(_mm_xor_si128(high, signBit16()), _mm_set1_epi16(32 - 32768)), signBit16());
+    return _mm_or_si128(_mm_slli_epi16(limited, 3), _mm_srli_epi16(low, 13));
+}
+
+// Stores eight block columns (16-bit lanes 0..7 = pixel rows) as eight rows of eight bytes.
+inline void storeBlock(uint8_t* out, const __m128i (&columns)[8]) {
+    // Bytes: c0 rows 0..7, c1 rows 0..7; and so on.
+    const __m128i p01 = _mm_packus_epi16(columns[0], columns[1]), p23 = _mm_packus_epi16(columns[2], columns[3]);
+    const __m128i p45 = _mm_packus_epi16(columns[4], columns[5]), p67 = _mm_packus_epi16(columns[6], columns[7]);
+    // c0 c2 interleaved by rows, c1 c3, c4 c6, c5 c7.
+    const __m128i a = _mm_unpacklo_epi8(p01, p23), b = _mm_unpackhi_epi8(p01, p23);
+    const __m128i c = _mm_unpacklo_epi8(p45, p67), d = _mm_unpackhi_epi8(p45, p67);
+    // Columns 0..3 of rows 0..3 and of rows 4..7, columns 4..7 likewise.
+    const __m128i e = _mm_unpacklo_epi8(a, b), f = _mm_unpackhi_epi8(a, b);
+    const __m128i g = _mm_unpacklo_epi8(c, d), h = _mm_unpackhi_epi8(c, d);
+    const __m128i rows[4] = {_mm_unpacklo_epi32(e, g), _mm_unpackhi_epi32(e, g), _mm_unpacklo_epi32(f, h),
+                             _mm_unpackhi_epi32(f, h)};
+    for (int k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 640 * k), rows[k]);
+        _mm_storeh_pd(reinterpret_cast<double*>(out + 640 * k + 320), _mm_castsi128_pd(rows[k]));
+    }
+}
+
+// One grid column's left edge of the blocks of a block row: the value at each of the eight pixel
+// rows, rows 0..3 and 4..7 in 32-bit lanes.
+struct Edge {
+    __m128i u[2], v[2], light[2];
+};
+
+inline Edge edgeAt(const GridPoint& top, const GridPoint& bottom) {
+    Edge e;
+    // Steps per pixel row: differences divided by 8 as floor shifts; the lights become 16.16
+    // accumulators (the shifts may wrap).
+    eightSteps(top.u, minus(bottom.u, top.u) >> 3, e.u[0], e.u[1]);
+    eightSteps(top.v, minus(bottom.v, top.v) >> 3, e.v[0], e.v[1]);
+    eightSteps(timesPow2(top.light, 16), timesPow2(minus(bottom.light, top.light), 13), e.light[0], e.light[1]);
+    return e;
+}
+
+// The pixel rows' steps from one pixel to the next: (right - left) >> 3, a floor shift.
+inline Split stepsBetween(const __m128i (&left)[2], const __m128i (&right)[2]) {
+    return split(_mm_srai_epi32(_mm_sub_epi32(right[0], left[0]), 3), _mm_srai_epi32(_mm_sub_epi32(right[1], left[1]), 3),
+                 _mm_setzero_si128());
+}
+
+// One 8x8 block from its left and right edges, a column of eight pixel rows at a time.
+inline void mapBlock(uint8_t* out, const Edge& left, const Edge& right) {
+    Split u = split(left.u[0], left.u[1], signBit16()), v = split(left.v[0], left.v[1], signBit16());
+    Split light = split(left.light[0], left.light[1], signBit16());
+    const Split du = stepsBetween(left.u, right.u), dv = stepsBetween(left.v, right.v);
+    const Split dLight = stepsBetween(left.light, right.light);
+    __m128i columns[8];
+    for (__m128i& column : columns) {
+        column = blockColumn(u, v, light);
+        advance(u, du);
+        advance(v, dv);
+        advance(light, dLight);
+    }
+    storeBlock(out, columns);
 }
 #else
 // The eight pixels of one block row, one after another.
@@ -151,7 +224,19 @@ inline void blockRow(uint8_t* out, const uint8_t* texture, int32_t u, int32_t v,
 void mapBlocks(uint8_t* frame, const GridPoint* grid, const uint8_t* texture) {
 #if defined(__SSE2__)
     makeQuads(texture);
-#endif
+    for (int by = 0; by < mapGridRows - 1; ++by) {
+        const GridPoint* top = grid + by * mapGridColumns;
+        const GridPoint* bottom = top + mapGridColumns;
+        uint8_t* out = frame + (4 + 8 * by) * 320 + 4;
+        // Each block's right edge is the next block's left edge.
+        Edge left = edgeAt(top[0], bottom[0]);
+        for (int bx = 0; bx < mapGridColumns - 1; ++bx, out += 8) {
+            const Edge right = edgeAt(top[bx + 1], bottom[bx + 1]);
+            mapBlock(out, left, right);
+            left = right;
+        }
+    }
+#else
     for (int by = 0; by < mapGridRows - 1; ++by) {
         for (int bx = 0; bx < mapGridColumns - 1; ++bx) {
             const GridPoint& p00 = grid[by * mapGridColumns + bx];
@@ -180,4 +265,5 @@ void mapBlocks(uint8_t* frame, const GridPoint* grid, const uint8_t* texture) {
             }
         }
     }
+#endif
 }
