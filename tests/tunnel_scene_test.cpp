@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "base/arith.h"
 #include "driver/memory.h"
 #include "base/pixels.h"
 #include "driver/show.h"
@@ -77,6 +78,25 @@ TEST(TunnelTable, QuadrantMatchesAnIndependentComputationAndIsMirrored) {
     }
     EXPECT_EQ(mismatches, 0);
     for (size_t i = 3; i < table().size(); i += 4) ASSERT_EQ(table()[i], 0xA5) << "fourth byte written at " << i;
+}
+
+TEST(TunnelTable, EveryEntryEqualsTheExtendedPrecisionValues) {
+    const uint8_t* t = table().data();
+    for (int y = 0; y < 150; ++y) {
+        const int32_t dy = truncToInt32(180.0L - static_cast<long double>(1.2) * y);
+        for (int x = 0; x < 250; ++x) {
+            const int32_t dx = x - 250, d2 = dx * dx + dy * dy;
+            const auto along = static_cast<uint8_t>(truncToInt32(30000.0L / std::sqrt(static_cast<long double>(d2))));
+            const auto around = static_cast<uint8_t>(truncToInt32(std::atan2(static_cast<long double>(dy), static_cast<long double>(dx)) *
+                                                                  (512.0L / 3.141592653589793238462643383279502884L)));
+            const auto light =
+                static_cast<uint8_t>(d2 > 1000 ? truncToInt32(std::sqrt(static_cast<long double>(d2 - 1000))) : 0);
+            const TunnelEntry e = tunnelEntry(t, x, y);
+            ASSERT_EQ(e.along, along) << x << "," << y;
+            ASSERT_EQ(e.around, around) << x << "," << y;
+            ASSERT_EQ(e.light, light) << x << "," << y;
+        }
+    }
 }
 
 TEST(TunnelBubbles, SmallPictureAndRecords) {

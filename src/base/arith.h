@@ -10,6 +10,16 @@ inline int32_t truncToInt32(long double value) {
     return static_cast<int32_t>(value);
 }
 
+// truncToInt32(exact()) for a value that exact() computes in extended precision, given a
+// double-precision estimate of it that is off by less than 1e-9: unless the estimate lies within
+// 1e-9 of an integer, the two lie strictly between the same two integers and truncate alike, so
+// only there is the slower exact() evaluated (and so also for an estimate that is not a number).
+template <typename Exact>
+inline int32_t truncViaEstimate(double estimate, Exact exact) {
+    if (std::fabs(estimate - std::round(estimate)) > 1e-9) return truncToInt32(estimate);
+    return truncToInt32(exact());
+}
+
 // Rounds a value to a 32-bit float, as storing it into a float variable does.
 inline float toFloat32(long double value) { return static_cast<float>(value); }
 

@@ -15,6 +15,7 @@ namespace {
 
 // 1024 angle units per turn, in extended precision.
 constexpr long double unitsPerRadian = 512.0L / 3.141592653589793238462643383279502884L;
+constexpr double unitsPerRadianDouble = static_cast<double>(unitsPerRadian);
 
 void storeEntry(uint8_t* table, int column, int row, uint8_t along, uint8_t around, uint8_t light) {
     uint8_t* e = table + 4 * (row * tunnelTableWidth + column);
@@ -31,12 +32,19 @@ void buildTunnelTable(uint8_t* table) {
         for (int x = 0; x < tunnelTableWidth / 2; ++x) {
             int32_t dx = x - 250;  // -250..-1
             int32_t d2 = dx * dx + dy * dy;
-            long double distance = std::sqrt(static_cast<long double>(d2));
-            auto along = static_cast<uint8_t>(truncToInt32(30000.0L / distance));
-            auto around = static_cast<uint8_t>(
-                truncToInt32(std::atan2(static_cast<long double>(dy), static_cast<long double>(dx)) * unitsPerRadian));
+            // Each value from its double-precision estimate (off by less than 1e-11: correctly
+            // rounded square roots and quotients, atan2 within an ulp or two), see truncViaEstimate.
+            auto along = static_cast<uint8_t>(truncViaEstimate(30000.0 / std::sqrt(static_cast<double>(d2)), [&] {
+                return 30000.0L / std::sqrt(static_cast<long double>(d2));
+            }));
+            auto around = static_cast<uint8_t>(truncViaEstimate(
+                std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * unitsPerRadianDouble,
+                [&] { return std::atan2(static_cast<long double>(dy), static_cast<long double>(dx)) * unitsPerRadian; }));
             uint8_t light = 0;
-            if (d2 > 1000) light = static_cast<uint8_t>(truncToInt32(std::sqrt(static_cast<long double>(d2 - 1000))));
+            if (d2 > 1000)
+                light = static_cast<uint8_t>(truncViaEstimate(std::sqrt(static_cast<double>(d2 - 1000)), [&] {
+                    return std::sqrt(static_cast<long double>(d2 - 1000));
+                }));
             auto negated = static_cast<uint8_t>(256 - around);
             storeEntry(table, x, y, along, around, light);
             storeEntry(table, 499 - x, y, along, negated, light);
