@@ -16,7 +16,11 @@ inline int32_t truncToInt32(long double value) {
 // only there is the slower exact() evaluated (and so also for an estimate that is not a number).
 template <typename Exact>
 inline int32_t truncViaEstimate(double estimate, Exact exact) {
-    if (std::fabs(estimate - std::round(estimate)) > 1e-9) return truncToInt32(estimate);
+    if (std::fabs(estimate) < 2147483647.0) {
+        const int32_t whole = truncToInt32(estimate);
+        const double part = std::fabs(estimate - whole);  // 0 <= part < 1
+        if (part > 1e-9 && part < 1.0 - 1e-9) return whole;
+    }
     return truncToInt32(exact());
 }
 

@@ -31,11 +31,17 @@ struct Machine {
 
 size_t reportedVideoMemory(const VbeBios& bios);
 
+// Video memory of the BIOS's size, all zero: new pages, which nothing touches until they are used.
+void resizeVideoMemory(Machine& m) {
+    using Memory = decltype(m.display.linearFrameBuffer);
+    m.display.linearFrameBuffer = Memory(std::min(reportedVideoMemory(m.bios), videoMemoryBackingLimit));
+}
+
 Machine& machine() {
     static Machine m = [] {
         Machine fresh;
         clearTextScreen(fresh.display.text);
-        fresh.display.linearFrameBuffer.assign(std::min(reportedVideoMemory(fresh.bios), videoMemoryBackingLimit), 0);
+        resizeVideoMemory(fresh);
         return fresh;
     }();
     return m;
@@ -55,11 +61,7 @@ size_t reportedVideoMemory(const VbeBios& bios) {
     return static_cast<size_t>(readLe16(bios.controllerBlock.data() + 18)) * 65536u;
 }
 
-void resetVideoMemory() {
-    Machine& m = machine();
-    size_t bytes = std::min(reportedVideoMemory(m.bios), videoMemoryBackingLimit);
-    m.display.linearFrameBuffer.assign(bytes, 0);
-}
+void resetVideoMemory() { resizeVideoMemory(machine()); }
 
 const VbeModeEntry* findBiosMode(uint16_t number) {
     for (const VbeModeEntry& e : machine().bios.modes)
