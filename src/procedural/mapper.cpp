@@ -165,7 +165,7 @@ inline void storeBlock(uint8_t* out, const __m128i (&columns)[8]) {
                              _mm_unpackhi_epi32(f, h)};
     for (int k = 0; k < 4; ++k) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 640 * k), rows[k]);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 640 * k + 320), _mm_castsi128_pd(rows[k]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 640 * k + 320), _mm_unpackhi_epi64(rows[k], rows[k]));
     }
 }
 
