@@ -1,6 +1,7 @@
 // Tests of the block mapper: filtering, light scaling, wrap-around, steps and the untouched border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -195,8 +196,14 @@ TEST(MapperBlocks, MatchesThePixelRuleOnRandomGrids) {
             return GridPoint{i * 400000 * scale + jitter(1u << 20), j * 250000 * scale + jitter(1u << 20),
                              4000 + 700 * j + jitter(round % 3 == 0 ? 4000 : 60000)};
         });
-        m.run();
         const std::vector<uint8_t> want = referenceFrame(m, borderMark);
-        for (int p = 0; p < 64000; ++p) ASSERT_EQ(m.frame[p], want[p]) << "pixel " << p % 320 << "," << p / 320;
+        // Both instruction sets (the same one twice on a processor without AVX2).
+        for (auto* mapper : {&mapBlocks, &mapBlocksBaseline}) {
+            std::fill(m.frame.begin(), m.frame.end(), borderMark);
+            mapper(m.frame.data(), m.grid.data(), m.texture.data());
+            for (int p = 0; p < 64000; ++p)
+                ASSERT_EQ(m.frame[p], want[p]) << (mapper == &mapBlocks ? "" : "baseline ") << "pixel " << p % 320 << ","
+                                               << p / 320;
+        }
     }
 }

@@ -6,12 +6,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 // 32-bit wrap-around difference and sum of signed values.
 inline int32_t minus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+[[maybe_unused]] inline int32_t plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline int32_t timesPow2(int32_t a, int shift) { return static_cast<int32_t>(static_cast<uint32_t>(a) << shift); }
 
 [[maybe_unused]] inline uint8_t shadedTexel(const uint8_t* texture, int32_t u, int32_t v, int32_t light) {
@@ -206,6 +209,116 @@ inline void mapBlock(uint8_t* out, const Edge& left, const Edge& right) {
     }
     storeBlock(out, columns);
 }
+
+// The blocks of the frame, a block row at a time, each block through `block`.
+template <typename Block>
+inline void mapAllBlocks(uint8_t* frame, const GridPoint* grid, Block block) {
+    for (int by = 0; by < mapGridRows - 1; ++by) {
+        const GridPoint* top = grid + by * mapGridColumns;
+        const GridPoint* bottom = top + mapGridColumns;
+        uint8_t* out = frame + (4 + 8 * by) * 320 + 4;
+        // Each block's right edge is the next block's left edge.
+        Edge left = edgeAt(top[0], bottom[0]);
+        for (int bx = 0; bx < mapGridColumns - 1; ++bx, out += 8) {
+            const Edge right = edgeAt(top[bx + 1], bottom[bx + 1]);
+            block(out, left, right);
+            left = right;
+        }
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SEVENTY_MAPPER_AVX2 1
+// With AVX2 (chosen at run time) two block columns go through at once: column m in the lower
+// 128 bits, column m + 4 in the upper, the same operations on twice the lanes.
+struct WideSplit {
+    __m256i low;
+    __m256i high;
+};
+
+[[gnu::target("avx2")]] inline __m256i both(__m128i lower, __m128i upper) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
+}
+
+[[gnu::target("avx2")]] inline WideSplit widen(const Split& lower, const Split& upper) {
+    return {both(lower.low, upper.low), both(lower.high, upper.high)};
+}
+
+[[gnu::target("avx2")]] inline void advanceWide(WideSplit& sum, const WideSplit& step) {
+    const __m256i low = _mm256_add_epi16(sum.low, step.low);
+    const __m256i carry = _mm256_cmpgt_epi16(sum.low, low);  // -1 where it carried
+    sum.low = low;
+    sum.high = _mm256_sub_epi16(_mm256_add_epi16(sum.high, step.high), carry);
+}
+
+[[gnu::target("avx2")]] inline __m256i mulHighSignedUnsignedWide(__m256i d, __m256i f) {
+    return _mm256_add_epi16(_mm256_mulhi_epi16(d, f), _mm256_and_si256(d, _mm256_srai_epi16(f, 15)));
+}
+
+// blockColumn for sixteen lanes.
+[[gnu::target("avx2")]] inline __m256i blockColumns(const WideSplit& u, const WideSplit& v, const WideSplit& light) {
+    const __m256i byte = _mm256_set1_epi16(255), sign = _mm256_set1_epi16(-32768);
+    const __m256i fu = _mm256_xor_si256(u.low, sign), fv = _mm256_xor_si256(v.low, sign);
+    const __m256i at = _mm256_or_si256(_mm256_slli_epi16(v.high, 8), _mm256_and_si256(u.high, byte));
+    // Positions 0..3 with 8..11 and 4..7 with 12..15 (the unpacks work within each 128 bits), so
+    // that the packs below, which also work within each 128 bits, give lanes 0..15 in order.
+    const __m256i zero = _mm256_setzero_si256();
+    const auto* table = reinterpret_cast<const int*>(quads);
+    const __m256i qa = _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(at, zero), 4);
+    const __m256i qb = _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(at, zero), 4);
+    const __m256i tops = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(qa, 16), 16),
+                                            _mm256_srai_epi32(_mm256_slli_epi32(qb, 16), 16));
+    const __m256i bottoms = _mm256_packs_epi32(_mm256_srai_epi32(qa, 16), _mm256_srai_epi32(qb, 16));
+    const __m256i t00 = _mm256_and_si256(tops, byte), t01 = _mm256_srli_epi16(tops, 8);
+    const __m256i t10 = _mm256_and_si256(bottoms, byte), t11 = _mm256_srli_epi16(bottoms, 8);
+    const __m256i top = _mm256_add_epi16(t00, mulHighSignedUnsignedWide(_mm256_sub_epi16(t01, t00), fu));
+    const __m256i bottom = _mm256_add_epi16(t10, mulHighSignedUnsignedWide(_mm256_sub_epi16(t11, t10), fu));
+    const __m256i value = _mm256_add_epi16(top, mulHighSignedUnsignedWide(_mm256_sub_epi16(bottom, top), fv));
+    const __m256i high = _mm256_mulhi_epi16(value, light.high), low = _mm256_mullo_epi16(value, light.high);
+    const __m256i limited =
+        _mm256_xor_si256(_mm256_min_epi16(_mm256_xor_si256(high, sign), _mm256_set1_epi16(32 - 32768)), sign);
+    return _mm256_or_si256(_mm256_slli_epi16(limited, 3), _mm256_srli_epi16(low, 13));
+}
+
+[[gnu::target("avx2")]] inline void mapBlockWide(uint8_t* out, const Edge& left, const Edge& right) {
+    Split u = split(left.u[0], left.u[1], signBit16()), v = split(left.v[0], left.v[1], signBit16());
+    Split light = split(left.light[0], left.light[1], signBit16());
+    const Split du = stepsBetween(left.u, right.u), dv = stepsBetween(left.v, right.v);
+    const Split dLight = stepsBetween(left.light, right.light);
+    // The upper lanes start four pixels on.
+    Split u4 = u, v4 = v, light4 = light;
+    for (int m = 0; m < 4; ++m) {
+        advance(u4, du);
+        advance(v4, dv);
+        advance(light4, dLight);
+    }
+    WideSplit wu = widen(u, u4), wv = widen(v, v4), wLight = widen(light, light4);
+    const WideSplit wdu = widen(du, du), wdv = widen(dv, dv), wdLight = widen(dLight, dLight);
+    __m128i columns[8];
+    for (int m = 0; m < 4; ++m) {
+        const __m256i pair = blockColumns(wu, wv, wLight);
+        columns[m] = _mm256_castsi256_si128(pair);
+        columns[m + 4] = _mm256_extracti128_si256(pair, 1);
+        advanceWide(wu, wdu);
+        advanceWide(wv, wdv);
+        advanceWide(wLight, wdLight);
+    }
+    storeBlock(out, columns);
+}
+
+[[gnu::target("avx2")]] void mapAllBlocksAvx2(uint8_t* frame, const GridPoint* grid) {
+    mapAllBlocks(frame, grid, [](uint8_t* out, const Edge& left, const Edge& right) { mapBlockWide(out, left, right); });
+}
+
+bool hasAvx2() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present;
+}
+#endif
+
+void mapAllBlocksBaseline(uint8_t* frame, const GridPoint* grid) {
+    mapAllBlocks(frame, grid, [](uint8_t* out, const Edge& left, const Edge& right) { mapBlock(out, left, right); });
+}
 #else
 // The eight pixels of one block row, one after another.
 inline void blockRow(uint8_t* out, const uint8_t* texture, int32_t u, int32_t v, int32_t light, int32_t du, int32_t dv,
@@ -222,20 +335,19 @@ inline void blockRow(uint8_t* out, const uint8_t* texture, int32_t u, int32_t v,
 }  // namespace
 
 void mapBlocks(uint8_t* frame, const GridPoint* grid, const uint8_t* texture) {
+#if defined(SEVENTY_MAPPER_AVX2)
+    if (hasAvx2()) {
+        makeQuads(texture);
+        return mapAllBlocksAvx2(frame, grid);
+    }
+#endif
+    mapBlocksBaseline(frame, grid, texture);
+}
+
+void mapBlocksBaseline(uint8_t* frame, const GridPoint* grid, const uint8_t* texture) {
 #if defined(__SSE2__)
     makeQuads(texture);
-    for (int by = 0; by < mapGridRows - 1; ++by) {
-        const GridPoint* top = grid + by * mapGridColumns;
-        const GridPoint* bottom = top + mapGridColumns;
-        uint8_t* out = frame + (4 + 8 * by) * 320 + 4;
-        // Each block's right edge is the next block's left edge.
-        Edge left = edgeAt(top[0], bottom[0]);
-        for (int bx = 0; bx < mapGridColumns - 1; ++bx, out += 8) {
-            const Edge right = edgeAt(top[bx + 1], bottom[bx + 1]);
-            mapBlock(out, left, right);
-            left = right;
-        }
-    }
+    mapAllBlocksBaseline(frame, grid);
 #else
     for (int by = 0; by < mapGridRows - 1; ++by) {
         for (int bx = 0; bx < mapGridColumns - 1; ++bx) {
