@@ -264,20 +264,32 @@ TEST(TunnelFill, TexelsFromTwoCentresAndOnlyOn255) {
     const uint8_t* t = table().data();
     // t = 0: sx = 0, sy = sin(300) >> 10; t = 256: sx = 63; t = 768: sx = -64 (the extremes).
     for (uint32_t tick : {0u, 256u, 768u, 106u, 362u, 1000u}) {
+        // Runs of 255 of every length between other bytes (the last ones of the frame included).
         std::vector<uint8_t> frame(64000, 255);
         for (int i = 0; i < 64000; i += 3) frame[i] = 17;
-        const uint8_t shift = 77;
+        for (int i = 1; i < 64000; i += 37 + (i % 11)) frame[i] = static_cast<uint8_t>(i);
+        for (int i = 64000 - 9 * 320; i < 64000 - 8 * 320; ++i) frame[i] = 255;
+        frame[64000 - 5 * 320 + 2] = 254;
+        // Rows with one lone 255 in each group of eight, at every place of the group in turn.
+        for (int row = 10; row < 12; ++row)
+            for (int column = 0; column < 320; ++column)
+                frame[row * 320 + column] = column % 8 == (column / 8 + row) % 8 ? 255 : 3;
+        const std::vector<uint8_t> before = frame;
+        const uint8_t shift = static_cast<uint8_t>(77 + tick);
         fillTunnel(frame.data(), t, texture.data(), tick, shift, sine.data());
         int32_t sx = sine[tick & 1023] >> 9, sy = sine[(2 * tick + 300) & 1023] >> 10;
-        for (int p : {1, 2, 320 * 100 + 161, 63998, 320 * 199 + 2}) {
+        for (int p = 0; p < 64000; ++p) {
+            if (before[p] != 255) {
+                ASSERT_EQ(frame[p], before[p]) << "tick " << tick << " pixel " << p;
+                continue;
+            }
             int row = p / 320, column = p % 320;
             TunnelEntry a = tunnelEntry(t, column + 90 + sx, row + 50 + sy);
             TunnelEntry b = tunnelEntry(t, column + 90 - sx, row + 50 - sy);
             unsigned u = (a.around + b.along - shift) & 255u;
             unsigned v = ((a.along + b.along + shift) & 255u) >> 1;
-            EXPECT_EQ(frame[p], (a.light * b.light * texture[u * 128 + v]) >> 16) << "tick " << tick << " pixel " << p;
+            ASSERT_EQ(frame[p], (a.light * b.light * texture[u * 128 + v]) >> 16) << "tick " << tick << " pixel " << p;
         }
-        for (int i = 0; i < 64000; i += 3) ASSERT_EQ(frame[i], 17);
     }
 }
 
