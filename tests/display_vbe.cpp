@@ -1,6 +1,7 @@
 // Tests of the virtual VESA BIOS operations: detection, mode lookup, mode set and the frame buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -169,6 +170,34 @@ TEST_F(DisplayVbe, SetModeMapsTheWholeVideoMemory) {
     EXPECT_EQ(frameBufferAddress(), nullptr);
     copyToFrameBuffer(picture.data(), 307200);
     EXPECT_EQ(d.linearFrameBuffer[0], 0);
+}
+
+TEST_F(DisplayVbe, SetModeClearsWhatCopiesAndTheHandedOutAddressWrote) {
+    const std::vector<VbeModeEntry> modes = {{0x10E, 320, 200, 16, 0xE0000000u}, {0x101, 640, 480, 8, 0xE0000000u}};
+    installVbeBios(makeBios({0x10E, 0x101, 0xFFFF}, modes, 0x2000, 0x10000, 5));
+    ASSERT_EQ(vbeDetect(), 0);
+    const DisplayState& d = displayState();
+    auto allZero = [&d] { return std::all_of(d.linearFrameBuffer.begin(), d.linearFrameBuffer.end(), [](uint8_t b) { return b == 0; }); };
+    ASSERT_EQ(vbeSetMode(0x101), 0);
+    EXPECT_TRUE(allZero());
+    // Copies of different lengths: the longest counts.
+    std::vector<uint8_t> picture(5 * 65536, 7);
+    copyToFrameBuffer(picture.data(), 307200);
+    copyToFrameBuffer(picture.data(), 1000);
+    ASSERT_EQ(vbeSetMode(0x10E), 0);
+    EXPECT_TRUE(allZero());
+    copyToFrameBuffer(picture.data(), static_cast<int>(picture.size()));  // the whole memory
+    ASSERT_EQ(vbeSetMode(0x101), 0);
+    EXPECT_TRUE(allZero());
+    // Writes through the address, anywhere in video memory and also after a mode set.
+    uint8_t* memory = frameBufferAddress();
+    ASSERT_NE(memory, nullptr);
+    memory[5 * 65536 - 1] = 3;
+    ASSERT_EQ(vbeSetMode(0x10E), 0);
+    EXPECT_TRUE(allZero());
+    memory[200000] = 4;
+    ASSERT_EQ(vbeSetMode(0x101), 0);
+    EXPECT_TRUE(allZero());
 }
 
 TEST_F(DisplayVbe, FailedMappingLeavesTheFrameBufferUnmapped) {

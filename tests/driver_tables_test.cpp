@@ -31,6 +31,34 @@ TEST(DriverTables, TruncationOfSpecialValues) {
     EXPECT_EQ(truncToInt32(-2147483648.9), INT32_MIN);
 }
 
+TEST(DriverTables, TruncationViaAnEstimateAsksForTheExactValueOnlyNearIntegers) {
+    struct Case {
+        double estimate;
+        long double exact;
+        int32_t expected;
+        bool exactAsked;
+    };
+    const Case cases[] = {
+        {2.5, 2.5L, 2, false},
+        {-2.5, -2.5L, -2, false},
+        {2.9999999999, 3.0L, 3, true},           // the estimate falls short of an integer
+        {3.0000000001, 2.9999999999999L, 2, true},  // ... or just passes it
+        {1e-12, -1e-15L, 0, true},
+        {-1e-12, -1.0000000001L, -1, true},
+        {std::nan(""), 7.0L, 7, true},
+        {2147483647.9999999, 2147483648.0L, INT32_MIN, true},
+    };
+    for (const Case& c : cases) {
+        bool asked = false;
+        const int32_t got = truncViaEstimate(c.estimate, [&] {
+            asked = true;
+            return c.exact;
+        });
+        EXPECT_EQ(got, c.expected) << c.estimate;
+        EXPECT_EQ(asked, c.exactAsked) << c.estimate;
+    }
+}
+
 TEST(DriverPixels, ConversionEdgeCases) {
     EXPECT_EQ(paletteToRgb565(63, 63, 63), 0xFFFF);
     EXPECT_EQ(paletteToRgb565(1, 1, 1), 0x0020);

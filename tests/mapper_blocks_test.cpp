@@ -1,6 +1,7 @@
 // Tests of the block mapper: filtering, light scaling, wrap-around, steps and the untouched border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -128,4 +129,81 @@ TEST(MapperBlocks, ReadsATextureChangedInPlaceBetweenCalls) {
     m.texel(10, 20) = 100;
     m.run();
     expectUniform(m, 100);
+}
+
+namespace {
+
+// The mapper's rule one pixel at a time, with 32-bit wrap-around written out.
+uint8_t referenceTexel(const std::vector<uint8_t>& texture, uint32_t u, uint32_t v, uint32_t light) {
+    uint32_t c0 = (u >> 16) & 255u, c1 = (c0 + 1) & 255u, r0 = (v >> 16) & 255u, r1 = (r0 + 1) & 255u;
+    uint32_t fu = u & 0xFFFFu, fv = v & 0xFFFFu;
+    uint32_t top = (texture[r0 * 256 + c0] * (65536u - fu) + texture[r0 * 256 + c1] * fu) >> 16;
+    uint32_t bottom = (texture[r1 * 256 + c0] * (65536u - fu) + texture[r1 * 256 + c1] * fu) >> 16;
+    uint32_t value = (top * (65536u - fv) + bottom * fv) >> 16;
+    auto shade = static_cast<int32_t>(static_cast<int16_t>(light >> 16));
+    uint32_t p = static_cast<uint32_t>(static_cast<int32_t>(value) * shade) >> 13;
+    return static_cast<uint8_t>(p <= 255u ? p : 255u);
+}
+
+int32_t floorEighth(uint32_t difference) { return static_cast<int32_t>(difference) >> 3; }
+
+std::vector<uint8_t> referenceFrame(const MapperRun& m, uint8_t border) {
+    std::vector<uint8_t> frame(64000, border);
+    for (int by = 0; by < mapGridRows - 1; ++by)
+        for (int bx = 0; bx < mapGridColumns - 1; ++bx) {
+            const GridPoint* g = m.grid.data();
+            const GridPoint &p00 = g[by * 40 + bx], &p10 = g[by * 40 + bx + 1];
+            const GridPoint &p01 = g[(by + 1) * 40 + bx], &p11 = g[(by + 1) * 40 + bx + 1];
+            for (uint32_t k = 0; k < 8; ++k) {
+                auto edge = [k](int32_t top, int32_t bottom) {
+                    return static_cast<uint32_t>(top) + k * static_cast<uint32_t>(floorEighth(static_cast<uint32_t>(bottom) - static_cast<uint32_t>(top)));
+                };
+                auto lightEdge = [k](int32_t top, int32_t bottom) {
+                    return (static_cast<uint32_t>(top) << 16) + k * ((static_cast<uint32_t>(bottom) - static_cast<uint32_t>(top)) << 13);
+                };
+                uint32_t uL = edge(p00.u, p01.u), uR = edge(p10.u, p11.u), vL = edge(p00.v, p01.v), vR = edge(p10.v, p11.v);
+                uint32_t lL = lightEdge(p00.light, p01.light), lR = lightEdge(p10.light, p11.light);
+                auto du = static_cast<uint32_t>(floorEighth(uR - uL)), dv = static_cast<uint32_t>(floorEighth(vR - vL));
+                auto dl = static_cast<uint32_t>(floorEighth(lR - lL));
+                for (uint32_t x = 0; x < 8; ++x)
+                    frame[(4 + 8 * by + k) * 320 + 4 + 8 * bx + x] = referenceTexel(m.texture, uL + x * du, vL + x * dv, lL + x * dl);
+            }
+        }
+    return frame;
+}
+
+}  // namespace
+
+TEST(MapperBlocks, MatchesThePixelRuleOnRandomGrids) {
+    // Grids of every kind of step: small perspective-like ones, and any 32-bit values, where the
+    // steps and the light wrap and the shade turns negative.
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<uint32_t>(seed >> 16);
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        MapperRun m;
+        for (uint8_t& t : m.texture) t = static_cast<uint8_t>(next());
+        const bool wild = round % 3 == 2;
+        m.fillGrid([&](int i, int j) {
+            if (wild) return GridPoint{static_cast<int32_t>(next()), static_cast<int32_t>(next()), static_cast<int32_t>(next())};
+            auto jitter = [&](uint32_t range) { return static_cast<int32_t>(next() % range) - static_cast<int32_t>(range / 2); };
+            const int32_t scale = round % 3 == 0 ? 1 : 97;
+            return GridPoint{i * 400000 * scale + jitter(1u << 20), j * 250000 * scale + jitter(1u << 20),
+                             4000 + 700 * j + jitter(round % 3 == 0 ? 4000 : 60000)};
+        });
+        const std::vector<uint8_t> want = referenceFrame(m, borderMark);
+        // Both instruction sets (the same one twice on a processor without AVX2).
+        for (auto* mapper : {&mapBlocks, &mapBlocksBaseline}) {
+            std::fill(m.frame.begin(), m.frame.end(), borderMark);
+            mapper(m.frame.data(), m.grid.data(), m.texture.data());
+            for (int p = 0; p < 64000; ++p)
+                ASSERT_EQ(m.frame[p], want[p]) << (mapper == &mapBlocks ? "" : "baseline ") << "pixel " << p % 320 << ","
+                                               << p / 320;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "driver/tables.h"
@@ -39,6 +40,18 @@ TEST(StellaTables, RayAnglesAtTheListedPlaces) {
     // Row 51 lies below the centre: negative angles, so bytes just under 256 to the right.
     EXPECT_EQ(angleAt(319, 51), static_cast<uint8_t>(static_cast<int>(std::atan2(-1.2f, 79.0f) * 162.97466172610083)));
     EXPECT_EQ(angleAt(0, 199), static_cast<uint8_t>(static_cast<int>(std::atan2(60.0 - 1.2 * 199, -240.0) * 162.97466172610083)));
+}
+
+TEST(StellaTables, EveryRayAngleEqualsTheExtendedPrecisionAngle) {
+    for (int row = 0; row < 200; ++row) {
+        const float fy = static_cast<float>(60.0L - static_cast<long double>(1.2) * row);
+        for (int column = 0; column < 320; ++column) {
+            const long double angle = std::atan2(static_cast<long double>(fy), static_cast<long double>(column - 240));
+            const auto want = static_cast<uint8_t>(
+                truncToInt32(angle * (512.0L / 3.141592653589793238462643383279502884L)));
+            ASSERT_EQ(angleAt(column, row), want) << column << "," << row;
+        }
+    }
 }
 
 TEST(StellaTables, TurnedPictureIsTheReversedBytes) {

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "base/arith.h"
 #include "driver/memory.h"
 #include "base/pixels.h"
 #include "driver/show.h"
@@ -77,6 +78,25 @@ TEST(TunnelTable, QuadrantMatchesAnIndependentComputationAndIsMirrored) {
     }
     EXPECT_EQ(mismatches, 0);
     for (size_t i = 3; i < table().size(); i += 4) ASSERT_EQ(table()[i], 0xA5) << "fourth byte written at " << i;
+}
+
+TEST(TunnelTable, EveryEntryEqualsTheExtendedPrecisionValues) {
+    const uint8_t* t = table().data();
+    for (int y = 0; y < 150; ++y) {
+        const int32_t dy = truncToInt32(180.0L - static_cast<long double>(1.2) * y);
+        for (int x = 0; x < 250; ++x) {
+            const int32_t dx = x - 250, d2 = dx * dx + dy * dy;
+            const auto along = static_cast<uint8_t>(truncToInt32(30000.0L / std::sqrt(static_cast<long double>(d2))));
+            const auto around = static_cast<uint8_t>(truncToInt32(std::atan2(static_cast<long double>(dy), static_cast<long double>(dx)) *
+                                                                  (512.0L / 3.141592653589793238462643383279502884L)));
+            const auto light =
+                static_cast<uint8_t>(d2 > 1000 ? truncToInt32(std::sqrt(static_cast<long double>(d2 - 1000))) : 0);
+            const TunnelEntry e = tunnelEntry(t, x, y);
+            ASSERT_EQ(e.along, along) << x << "," << y;
+            ASSERT_EQ(e.around, around) << x << "," << y;
+            ASSERT_EQ(e.light, light) << x << "," << y;
+        }
+    }
 }
 
 TEST(TunnelBubbles, SmallPictureAndRecords) {
@@ -244,20 +264,32 @@ TEST(TunnelFill, TexelsFromTwoCentresAndOnlyOn255) {
     const uint8_t* t = table().data();
     // t = 0: sx = 0, sy = sin(300) >> 10; t = 256: sx = 63; t = 768: sx = -64 (the extremes).
     for (uint32_t tick : {0u, 256u, 768u, 106u, 362u, 1000u}) {
+        // Runs of 255 of every length between other bytes (the last ones of the frame included).
         std::vector<uint8_t> frame(64000, 255);
         for (int i = 0; i < 64000; i += 3) frame[i] = 17;
-        const uint8_t shift = 77;
+        for (int i = 1; i < 64000; i += 37 + (i % 11)) frame[i] = static_cast<uint8_t>(i);
+        for (int i = 64000 - 9 * 320; i < 64000 - 8 * 320; ++i) frame[i] = 255;
+        frame[64000 - 5 * 320 + 2] = 254;
+        // Rows with one lone 255 in each group of eight, at every place of the group in turn.
+        for (int row = 10; row < 12; ++row)
+            for (int column = 0; column < 320; ++column)
+                frame[row * 320 + column] = column % 8 == (column / 8 + row) % 8 ? 255 : 3;
+        const std::vector<uint8_t> before = frame;
+        const uint8_t shift = static_cast<uint8_t>(77 + tick);
         fillTunnel(frame.data(), t, texture.data(), tick, shift, sine.data());
         int32_t sx = sine[tick & 1023] >> 9, sy = sine[(2 * tick + 300) & 1023] >> 10;
-        for (int p : {1, 2, 320 * 100 + 161, 63998, 320 * 199 + 2}) {
+        for (int p = 0; p < 64000; ++p) {
+            if (before[p] != 255) {
+                ASSERT_EQ(frame[p], before[p]) << "tick " << tick << " pixel " << p;
+                continue;
+            }
             int row = p / 320, column = p % 320;
             TunnelEntry a = tunnelEntry(t, column + 90 + sx, row + 50 + sy);
             TunnelEntry b = tunnelEntry(t, column + 90 - sx, row + 50 - sy);
             unsigned u = (a.around + b.along - shift) & 255u;
             unsigned v = ((a.along + b.along + shift) & 255u) >> 1;
-            EXPECT_EQ(frame[p], (a.light * b.light * texture[u * 128 + v]) >> 16) << "tick " << tick << " pixel " << p;
+            ASSERT_EQ(frame[p], (a.light * b.light * texture[u * 128 + v]) >> 16) << "tick " << tick << " pixel " << p;
         }
-        for (int i = 0; i < 64000; i += 3) ASSERT_EQ(frame[i], 17);
     }
 }
 

@@ -10,6 +10,20 @@ inline int32_t truncToInt32(long double value) {
     return static_cast<int32_t>(value);
 }
 
+// truncToInt32(exact()) for a value that exact() computes in extended precision, given a
+// double-precision estimate of it that is off by less than 1e-9: unless the estimate lies within
+// 1e-9 of an integer, the two lie strictly between the same two integers and truncate alike, so
+// only there is the slower exact() evaluated (and so also for an estimate that is not a number).
+template <typename Exact>
+inline int32_t truncViaEstimate(double estimate, Exact exact) {
+    if (std::fabs(estimate) < 2147483647.0) {
+        const int32_t whole = truncToInt32(estimate);
+        const double part = std::fabs(estimate - whole);  // 0 <= part < 1
+        if (part > 1e-9 && part < 1.0 - 1e-9) return whole;
+    }
+    return truncToInt32(exact());
+}
+
 // Rounds a value to a 32-bit float, as storing it into a float variable does.
 inline float toFloat32(long double value) { return static_cast<float>(value); }
 

@@ -12,7 +12,7 @@ MemoryBlocks obtainMemoryBlocks() {
     std::vector<uint8_t*> p;
     for (size_t size : memoryBlockSizes) {
         // Zeroed storage keeps runs reproducible even where the show reads before it writes.
-        m.storage.push_back(std::make_unique<uint8_t[]>(size));
+        m.storage.push_back(zeroedBytes(size));
         m.sizes.push_back(size);
         p.push_back(m.storage.back().get());
     }

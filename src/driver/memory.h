@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "base/pixels.h"
+#include "base/zeroed.h"
 
 struct GridPoint;
 struct Bubble;
 
 struct MemoryBlocks {
     // Storage of every block, in table order; nothing is released before the end of the show.
-    std::vector<std::unique_ptr<uint8_t[]>> storage;
+    std::vector<ZeroedBytes> storage;
     std::vector<size_t> sizes;
 
     uint8_t* backBuffer = nullptr;          //  1: 307200, the work frame (HiColorFrame or IndexedFrame)

@@ -27,15 +27,36 @@ struct Machine {
     std::array<uint8_t, transferBufferBytes> transferBuffer{};
     uint64_t screenChanges = 0;  // bumped by every write that changes what the monitor shows
     PresentHook presentHook = nullptr;
+    // Video memory from this byte on is zero, unless its address was handed out: then any of it
+    // may have been written.
+    size_t videoMemoryUsed = 0;
+    bool videoMemoryHandedOut = false;
 };
 
 size_t reportedVideoMemory(const VbeBios& bios);
+
+// Video memory of the BIOS's size, all zero: new pages, which nothing touches until they are used.
+void resizeVideoMemory(Machine& m) {
+    using Memory = decltype(m.display.linearFrameBuffer);
+    m.display.linearFrameBuffer = Memory(std::min(reportedVideoMemory(m.bios), videoMemoryBackingLimit));
+    m.videoMemoryUsed = 0;
+    m.videoMemoryHandedOut = false;  // an address of the old memory is no address of this one
+}
+
+// Zeroes the video memory that may hold anything else: most of it is never used, and its pages
+// stay as the system gave them, untouched.
+void clearVideoMemory(Machine& m) {
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>>& memory = m.display.linearFrameBuffer;
+    const size_t n = m.videoMemoryHandedOut ? memory.size() : std::min(m.videoMemoryUsed, memory.size());
+    std::memset(memory.data(), 0, n);
+    m.videoMemoryUsed = 0;
+}
 
 Machine& machine() {
     static Machine m = [] {
         Machine fresh;
         clearTextScreen(fresh.display.text);
-        fresh.display.linearFrameBuffer.assign(std::min(reportedVideoMemory(fresh.bios), videoMemoryBackingLimit), 0);
+        resizeVideoMemory(fresh);
         return fresh;
     }();
     return m;
@@ -55,11 +76,7 @@ size_t reportedVideoMemory(const VbeBios& bios) {
     return static_cast<size_t>(readLe16(bios.controllerBlock.data() + 18)) * 65536u;
 }
 
-void resetVideoMemory() {
-    Machine& m = machine();
-    size_t bytes = std::min(reportedVideoMemory(m.bios), videoMemoryBackingLimit);
-    m.display.linearFrameBuffer.assign(bytes, 0);
-}
+void resetVideoMemory() { resizeVideoMemory(machine()); }
 
 const VbeModeEntry* findBiosMode(uint16_t number) {
     for (const VbeModeEntry& e : machine().bios.modes)
@@ -211,7 +228,7 @@ uint16_t vbeSetMode(uint16_t mode) {
     d.width = e->width;
     d.height = e->height;
     d.bitsPerPixel = e->bitsPerPixel;
-    std::fill(d.linearFrameBuffer.begin(), d.linearFrameBuffer.end(), uint8_t{0});
+    clearVideoMemory(m);
     markScreenChanged();
     // DPMI 0800h maps total memory x 65536 bytes; on failure the old mapping state stays.
     if (m.bios.mappingFails) return vbeFailure;
@@ -222,8 +239,11 @@ uint16_t vbeSetMode(uint16_t mode) {
 void vbeReleaseFrameBuffer() { machine().display.frameBufferMapped = false; }
 
 uint8_t* frameBufferAddress() {
-    DisplayState& d = machine().display;
-    return d.frameBufferMapped && !d.linearFrameBuffer.empty() ? d.linearFrameBuffer.data() : nullptr;
+    Machine& m = machine();
+    DisplayState& d = m.display;
+    if (!d.frameBufferMapped || d.linearFrameBuffer.empty()) return nullptr;
+    m.videoMemoryHandedOut = true;  // its holder may write anywhere in it from now on
+    return d.linearFrameBuffer.data();
 }
 
 void setMode13h() {
@@ -327,10 +347,12 @@ void copyToVgaMemory(const uint8_t* pixels) {
 
 void copyToFrameBuffer(const uint8_t* bytes, int count) {
     // A copy to an unmapped frame buffer, or past the end of video memory, is dropped or cut.
-    uint8_t* target = frameBufferAddress();
-    if (!target || count <= 0) return;
-    size_t n = std::min(static_cast<size_t>(count), machine().display.linearFrameBuffer.size());
-    std::memcpy(target, bytes, n);
+    Machine& m = machine();
+    DisplayState& d = m.display;
+    if (!d.frameBufferMapped || d.linearFrameBuffer.empty() || count <= 0) return;
+    size_t n = std::min(static_cast<size_t>(count), d.linearFrameBuffer.size());
+    std::memcpy(d.linearFrameBuffer.data(), bytes, n);
+    m.videoMemoryUsed = std::max(m.videoMemoryUsed, n);
     markScreenChanged();
 }
 

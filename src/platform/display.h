@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/pixels.h"
+#include "base/zeroed.h"
 #include "platform/text_screen.h"
 
 enum class VideoMode { text, mode13h, vbe };
@@ -34,7 +35,7 @@ struct DisplayState {
     std::array<uint8_t, 768> dac{};          // 256 entries of 6-bit red, green, blue
     TextScreen text;                         // the 80x25 text memory and its cursor
     int dacWriteIndex = 0;
-    std::vector<uint8_t> linearFrameBuffer;  // video memory behind the linear frame buffer
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> linearFrameBuffer;  // video memory behind the linear frame buffer
     bool frameBufferMapped = false;
     uint8_t keyboardPort = 0;  // last scancode at port 60h
     // Key events that came while the port held one not yet read, oldest first: each waits for

@@ -265,9 +265,12 @@ bool openRenderer(ModuleRenderer& renderer, const S3mSong& song, int32_t sampleR
     renderer.sampleRate = std::max(sampleRate, 1000);
     int code = 0;
     const char* message = nullptr;
+    // The player's list of subsongs (a run through the whole song at load) serves only durations
+    // and subsong choices, which this module is never asked for: the load leaves it out.
+    const openmpt_module_initial_ctl initialCtls[] = {{"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
     renderer.module = openmpt_module_create_from_memory2(
         renderer.song.playBytes.data(), renderer.song.playBytes.size(), openmpt_log_func_silent, nullptr,
-        openmpt_error_func_ignore, nullptr, &code, &message, nullptr);
+        openmpt_error_func_ignore, nullptr, &code, &message, initialCtls);
     if (renderer.module == nullptr) {
         error = std::string("the player refuses the module") + (message ? std::string(": ") + message : "");
         openmpt_free_string(message);

@@ -20,4 +20,7 @@ using MapGrid = GridPoint[mapGridPoints];
 // Fills the 312x192 pixels x = 4..315, y = 4..195 of a 320x200 IndexedFrame by interpolating the
 // grid across each 8x8 block and drawing the bilinearly filtered texel of the 256x256 texture,
 // scaled by the light. The four-pixel border is left as it is.
+// Chooses its instructions when first called: AVX2 where the processor has it.
 void mapBlocks(uint8_t* frame, const GridPoint* grid, const uint8_t* texture);
+// The same pixels with the instructions of every x86-64 processor only (the tests compare both).
+void mapBlocksBaseline(uint8_t* frame, const GridPoint* grid, const uint8_t* texture);

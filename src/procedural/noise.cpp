@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "base/arith.h"
 
@@ -24,32 +25,65 @@ int32_t smoothedValue(int32_t x, int32_t y) {
     return (centre >> 2) + (sides >> 3) + (corners >> 4);
 }
 
-int32_t cosineBlend(int32_t a, int32_t b, int32_t f) {
-    double w = (1.0 - std::cos(f * (1.0 / 65536.0) * std::numbers::pi)) * 0.5;
-    return truncToInt32((1.0 - w) * a + w * b);
+namespace {
+
+// The cosine blend's weight of b for the fraction f.
+double blendWeight(int32_t f) { return (1.0 - std::cos(f * (1.0 / 65536.0) * std::numbers::pi)) * 0.5; }
+
+int32_t blendBy(int32_t a, int32_t b, double w) { return truncToInt32((1.0 - w) * a + w * b); }
+
+// One octave's frequency (16.16 noise cells per unit) and amplitude.
+struct Octave {
+    int32_t frequency;
+    float amplitude;
+};
+
+std::vector<Octave> octavesFor(int32_t octaves, float persistence) {
+    std::vector<Octave> out;
+    for (int32_t i = 0; i < octaves; ++i)
+        out.push_back({truncToInt32(std::pow(2.0, i) * 65536.0), toFloat32(std::pow(static_cast<double>(persistence), i))});
+    return out;
 }
+
+uint8_t noiseByteOf(float x, float y, const std::vector<Octave>& octaves) {
+    float sum = 0.0f;
+    for (const Octave& octave : octaves) {
+        // 16.16 coordinates: one noise cell per unit of x and y at octave 0.
+        int32_t noiseX = truncToInt32(static_cast<double>(octave.frequency) * x);
+        int32_t noiseY = truncToInt32(static_cast<double>(octave.frequency) * y);
+        int32_t e = noiseAt(noiseX, noiseY);
+        sum = toFloat32(e * (1.0L / 65536.0L) * octave.amplitude + sum);
+    }
+    int32_t value = truncToInt32(128.0 - 128.0 * std::cos(2.0 * std::numbers::pi * sum));
+    return static_cast<uint8_t>(value & 0xFF);  // 256 (cosine exactly -1) becomes 0, kept on purpose
+}
+
+}  // namespace
+
+int32_t cosineBlend(int32_t a, int32_t b, int32_t f) { return blendBy(a, b, blendWeight(f)); }
 
 int32_t noiseAt(int32_t x, int32_t y) {
     int32_t cx = x >> 16, cy = y >> 16;  // floor: negative coordinates select the cell below
     int32_t fx = x & 0xFFFF, fy = y & 0xFFFF;
-    int32_t top = cosineBlend(smoothedValue(cx, cy), smoothedValue(cx + 1, cy), fx);
-    int32_t bottom = cosineBlend(smoothedValue(cx, cy + 1), smoothedValue(cx + 1, cy + 1), fx);
+    // The lattice values from (cx - 1, cy - 1) to (cx + 2, cy + 2), which the smoothed values of
+    // the cell's four corners share.
+    int32_t l[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) l[j][i] = latticeValue(cx - 1 + i, cy - 1 + j);
+    // smoothedValue(cx + i, cy + j) from the shared values.
+    auto smoothed = [&l](int i, int j) {
+        int32_t sides = l[j][i + 1] + l[j + 1][i] + l[j + 1][i + 2] + l[j + 2][i + 1];
+        int32_t corners = l[j][i] + l[j][i + 2] + l[j + 2][i] + l[j + 2][i + 2];
+        return (l[j + 1][i + 1] >> 2) + (sides >> 3) + (corners >> 4);
+    };
+    const double wx = blendWeight(fx);
+    int32_t top = blendBy(smoothed(0, 0), smoothed(1, 0), wx);
+    int32_t bottom = blendBy(smoothed(0, 1), smoothed(1, 1), wx);
     return cosineBlend(top, bottom, fy);
 }
 
 uint8_t noiseByte(float x, float y, int32_t octaves, float persistence) {
-    float sum = 0.0f;
-    for (int32_t i = 0; i < octaves; ++i) {
-        int32_t frequency = truncToInt32(std::pow(2.0, i) * 65536.0);
-        float amplitude = toFloat32(std::pow(static_cast<double>(persistence), i));
-        // 16.16 coordinates: one noise cell per unit of x and y at octave 0.
-        int32_t noiseX = truncToInt32(static_cast<double>(frequency) * x);
-        int32_t noiseY = truncToInt32(static_cast<double>(frequency) * y);
-        int32_t e = noiseAt(noiseX, noiseY);
-        sum = toFloat32(e * (1.0L / 65536.0L) * amplitude + sum);
-    }
-    int32_t value = truncToInt32(128.0 - 128.0 * std::cos(2.0 * std::numbers::pi * sum));
-    return static_cast<uint8_t>(value & 0xFF);  // 256 (cosine exactly -1) becomes 0, kept on purpose
+    return noiseByteOf(x, y, octavesFor(octaves, persistence));
 }
 
 void mirrorTile(NoiseTexture* texture) {
@@ -66,11 +100,12 @@ void mirrorTile(NoiseTexture* texture) {
 
 void buildNoiseTexture(NoiseTexture* texture, double columnDivisor, double rowDivisor,
                        int32_t octaves, float persistence, TexelRule texelRule) {
+    const std::vector<Octave> table = octavesFor(octaves, persistence);
     for (int j = 0; j < 64; ++j) {
         float y = toFloat32(j / rowDivisor);
         for (int i = 0; i < 64; ++i) {
             float x = toFloat32(i / columnDivisor);
-            uint8_t b = noiseByte(x, y, octaves, persistence);
+            uint8_t b = noiseByteOf(x, y, table);
             uint8_t texel = b;
             switch (texelRule) {
                 case TexelRule::halved: texel = static_cast<uint8_t>(b >> 1); break;

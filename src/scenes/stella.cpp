@@ -20,6 +20,7 @@ namespace {
 
 // 1024 angle units per turn, in extended precision: the row-50 entries need it.
 constexpr long double unitsPerRadian = 512.0L / 3.141592653589793238462643383279502884L;
+constexpr double unitsPerRadianDouble = static_cast<double>(unitsPerRadian);
 
 constexpr int greetsWidth = 120;
 constexpr int greetsHeight = 30;
@@ -42,8 +43,12 @@ void buildRayAngleTable(uint8_t* table) {
         // Formed in extended precision, then rounded to single: on row 50 a tiny positive value.
         float fy = toFloat32(60.0L - static_cast<long double>(1.2) * row);
         for (int column = 0; column < frameWidth; ++column) {
-            long double angle = std::atan2(static_cast<long double>(fy), static_cast<long double>(column - 240));
-            table[row * frameWidth + column] = static_cast<uint8_t>(truncToInt32(angle * unitsPerRadian));
+            // In double precision the angle in units is off by less than 1e-12 (atan2 within an
+            // ulp or two, two roundings of the product, at most 512): see truncViaEstimate.
+            const double estimate = std::atan2(static_cast<double>(fy), column - 240.0) * unitsPerRadianDouble;
+            table[row * frameWidth + column] = static_cast<uint8_t>(truncViaEstimate(estimate, [&] {
+                return std::atan2(static_cast<long double>(fy), static_cast<long double>(column - 240)) * unitsPerRadian;
+            }));
         }
     }
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
@@ -15,6 +19,7 @@ namespace {
 
 // 1024 angle units per turn, in extended precision.
 constexpr long double unitsPerRadian = 512.0L / 3.141592653589793238462643383279502884L;
+constexpr double unitsPerRadianDouble = static_cast<double>(unitsPerRadian);
 
 void storeEntry(uint8_t* table, int column, int row, uint8_t along, uint8_t around, uint8_t light) {
     uint8_t* e = table + 4 * (row * tunnelTableWidth + column);
@@ -31,12 +36,19 @@ void buildTunnelTable(uint8_t* table) {
         for (int x = 0; x < tunnelTableWidth / 2; ++x) {
             int32_t dx = x - 250;  // -250..-1
             int32_t d2 = dx * dx + dy * dy;
-            long double distance = std::sqrt(static_cast<long double>(d2));
-            auto along = static_cast<uint8_t>(truncToInt32(30000.0L / distance));
-            auto around = static_cast<uint8_t>(
-                truncToInt32(std::atan2(static_cast<long double>(dy), static_cast<long double>(dx)) * unitsPerRadian));
+            // Each value from its double-precision estimate (off by less than 1e-11: correctly
+            // rounded square roots and quotients, atan2 within an ulp or two), see truncViaEstimate.
+            auto along = static_cast<uint8_t>(truncViaEstimate(30000.0 / std::sqrt(static_cast<double>(d2)), [&] {
+                return 30000.0L / std::sqrt(static_cast<long double>(d2));
+            }));
+            auto around = static_cast<uint8_t>(truncViaEstimate(
+                std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * unitsPerRadianDouble,
+                [&] { return std::atan2(static_cast<long double>(dy), static_cast<long double>(dx)) * unitsPerRadian; }));
             uint8_t light = 0;
-            if (d2 > 1000) light = static_cast<uint8_t>(truncToInt32(std::sqrt(static_cast<long double>(d2 - 1000))));
+            if (d2 > 1000)
+                light = static_cast<uint8_t>(truncViaEstimate(std::sqrt(static_cast<double>(d2 - 1000)), [&] {
+                    return std::sqrt(static_cast<long double>(d2 - 1000));
+                }));
             auto negated = static_cast<uint8_t>(256 - around);
             storeEntry(table, x, y, along, around, light);
             storeEntry(table, 499 - x, y, along, negated, light);
@@ -123,6 +135,56 @@ void drawBubbles(const Bubble* bubbles, const uint8_t* small, const uint8_t* lar
     }
 }
 
+namespace {
+
+// One tunnel pixel: the texel where the two centres' angle and distance meet, in their light.
+inline uint8_t tunnelTexel(const uint8_t* a, const uint8_t* b, const uint8_t* texture, uint8_t textureShift) {
+    uint32_t u = (a[1] + b[0] - textureShift) & 255u;
+    uint32_t v = ((a[0] + b[0] + textureShift) & 255u) >> 1;
+    // The row step of 128 rather than 256 is the original's and kept on purpose.
+    uint32_t texel = texture[u * 128 + v];
+    return static_cast<uint8_t>((a[2] * b[2] * texel) >> 16);
+}
+
+#if defined(__SSE2__)
+// Byte `field` of each of eight 4-byte table entries, in 16-bit lanes.
+inline __m128i entryField(const uint8_t* entries, int field) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 16));
+    const __m128i byte = _mm_set1_epi32(255);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8 * field), byte),
+                           _mm_and_si128(_mm_srli_epi32(second, 8 * field), byte));
+}
+
+// Eight pixels at once where some of them are 255; the others keep their bytes.
+inline void tunnelEight(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* texture, uint8_t textureShift,
+                        __m128i wanted) {
+    const __m128i byte = _mm_set1_epi16(255), shift = _mm_set1_epi16(textureShift);
+    const __m128i alongB = entryField(b, 0);
+    const __m128i u = _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(entryField(a, 1), alongB), shift), byte);
+    const __m128i v = _mm_srli_epi16(_mm_and_si128(_mm_add_epi16(_mm_add_epi16(entryField(a, 0), alongB), shift), byte), 1);
+    alignas(16) uint16_t at[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_slli_epi16(u, 7), v));
+    __m128i texels = _mm_cvtsi32_si128(texture[at[0]]);
+    texels = _mm_insert_epi16(texels, texture[at[1]], 1);
+    texels = _mm_insert_epi16(texels, texture[at[2]], 2);
+    texels = _mm_insert_epi16(texels, texture[at[3]], 3);
+    texels = _mm_insert_epi16(texels, texture[at[4]], 4);
+    texels = _mm_insert_epi16(texels, texture[at[5]], 5);
+    texels = _mm_insert_epi16(texels, texture[at[6]], 6);
+    texels = _mm_insert_epi16(texels, texture[at[7]], 7);
+    // Lights up to 255 each: their product fits 16 bits, and the high half of its product with
+    // the texel is (light * light * texel) >> 16.
+    const __m128i lights = _mm_mullo_epi16(entryField(a, 2), entryField(b, 2));
+    const __m128i shaded = _mm_mulhi_epu16(lights, texels);
+    const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
+    const __m128i mixed = _mm_or_si128(_mm_and_si128(wanted, _mm_packus_epi16(shaded, shaded)), _mm_andnot_si128(wanted, old));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), mixed);
+}
+#endif
+
+}  // namespace
+
 void fillTunnel(uint8_t* frame, const uint8_t* table, const uint8_t* texture, uint32_t t, uint8_t textureShift,
                 const int32_t* sine) {
     int32_t sx = sine[t & 1023] >> 9;              // -64..63
@@ -131,16 +193,18 @@ void fillTunnel(uint8_t* frame, const uint8_t* table, const uint8_t* texture, ui
         const uint8_t* rowA = table + 4 * ((row + 50 + sy) * tunnelTableWidth + 90 + sx);
         const uint8_t* rowB = table + 4 * ((row + 50 - sy) * tunnelTableWidth + 90 - sx);
         uint8_t* out = frame + row * frameWidth;
-        for (int column = 0; column < frameWidth; ++column) {
-            if (out[column] != 255) continue;
-            const uint8_t* a = rowA + 4 * column;
-            const uint8_t* b = rowB + 4 * column;
-            uint32_t u = (a[1] + b[0] - textureShift) & 255u;
-            uint32_t v = ((a[0] + b[0] + textureShift) & 255u) >> 1;
-            // The row step of 128 rather than 256 is the original's and kept on purpose.
-            uint32_t texel = texture[u * 128 + v];
-            out[column] = static_cast<uint8_t>((a[2] * b[2] * texel) >> 16);
+        int column = 0;
+#if defined(__SSE2__)
+        // Eight pixels at a time; those that are not 255 are skipped or kept.
+        for (; column + 8 <= frameWidth; column += 8) {
+            const __m128i wanted = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + column)),
+                                                  _mm_set1_epi8(-1));
+            if ((_mm_movemask_epi8(wanted) & 0xFF) == 0) continue;
+            tunnelEight(out + column, rowA + 4 * column, rowB + 4 * column, texture, textureShift, wanted);
         }
+#endif
+        for (; column < frameWidth; ++column)
+            if (out[column] == 255) out[column] = tunnelTexel(rowA + 4 * column, rowB + 4 * column, texture, textureShift);
     }
 }
 
