@@ -170,24 +170,6 @@ inline bool frontFacing(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
     return wrapAdd(wrapMul(wrapAdd(x1, -x0), wrapAdd(y2, -y1)), -wrapMul(wrapAdd(x2, -x1), wrapAdd(y1, -y0))) > 0;
 }
 
-// projectCorner for a corner at depth 10 or beyond, inlined into the per-vertex loop: with a
-// divisor of at least 10 the quotients need no guard for -1.
-inline ScreenVertex projectFarCorner(const ProjectedVertex& p, int32_t screenCenterX, int32_t screenCenterY,
-                                     int32_t aspect) {
-    ScreenVertex s;
-    const int32_t depth = p.viewZ >> 15;
-    const int32_t qx = p.viewX / depth, qy = p.viewY / depth;
-    s.pz = depth;
-    s.px = wrapAdd(qx >> 8, screenCenterX);
-    s.py = aspect == 0 ? wrapAdd(qy >> 8, screenCenterY)
-                       : wrapAdd(mul15(shiftLeft(qy, 7), aspect) >> 15, screenCenterY);
-    s.invDepth = p.invDepth;
-    s.u = p.u;
-    s.v = p.v;
-    s.intensity = p.intensity;
-    return s;
-}
-
 void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject& mesh,
                      const Frame& frame, size_t count) {
     if (cache.corners.size() < count) {
@@ -199,15 +181,30 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
     ScreenVertex* corners = cache.corners.data();
     uint8_t* flags = cache.flags.data();
     int64_t* position = cache.position.data();
+    const int32_t centerX = object.screenCenterX, centerY = object.screenCenterY, aspect = object.aspect;
     for (size_t j = 0; j < count; ++j) {
         if (projected[j].viewZ < nearViewZ) {
             flags[j] = nearBit;
             continue;
         }
-        const ScreenVertex s = projectFarCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
-        corners[j] = s;
-        flags[j] = outsideFlags(s.px, s.py, frame);
-        position[j] = packPosition(s.px, s.py);
+        // projectCorner inlined: with a divisor of at least 10 the quotients need no guard for -1.
+        // The corner is written field by field from registers: a copy through a stack record, or
+        // reading the corner back, stalls on store forwarding.
+        const ProjectedVertex& p = projected[j];
+        const int32_t depth = p.viewZ >> 15;
+        const int32_t qx = p.viewX / depth, qy = p.viewY / depth;
+        const int32_t px = wrapAdd(qx >> 8, centerX);
+        const int32_t py = aspect == 0 ? wrapAdd(qy >> 8, centerY) : wrapAdd(mul15(shiftLeft(qy, 7), aspect) >> 15, centerY);
+        ScreenVertex& s = corners[j];
+        s.px = px;
+        s.py = py;
+        s.pz = depth;
+        s.invDepth = p.invDepth;
+        s.u = p.u;
+        s.v = p.v;
+        s.intensity = p.intensity;
+        flags[j] = outsideFlags(px, py, frame);
+        position[j] = packPosition(px, py);
     }
 }
 
