@@ -280,6 +280,7 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
     const ProjectedVertex* projected = mesh.projVertices.data();
     uint8_t* flags = cache.flags.data();
     int64_t* position = cache.position.data();
+    const int32_t centerX = object.screenCenterX, centerY = object.screenCenterY;
     for (size_t j = 0; j < count; ++j) {
         const ProjectedVertex& p = projected[j];
         const int32_t depth = wrapAdd(p.viewZ >> 15, -outlineDepthOffset);
@@ -287,9 +288,9 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
             flags[j] = nearBit;
             continue;
         }
-        const int32_t px = wrapAdd(divide(p.viewX >> 8, depth), object.screenCenterX);
-        const int32_t py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), outlineAspect) >> 15,
-                                   object.screenCenterY);
+        // A divisor of at least 1: the quotients need no guard for -1.
+        const int32_t px = wrapAdd((p.viewX >> 8) / depth, centerX);
+        const int32_t py = wrapAdd(mul15(shiftLeft(p.viewY / depth, 7), outlineAspect) >> 15, centerY);
         flags[j] = outsideFlags(px, py, frame);
         position[j] = packPosition(px, py);
     }
