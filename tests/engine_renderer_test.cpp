@@ -275,3 +275,33 @@ TEST(EngineRenderer, OutlinePassLeavesARim) {
     close.render();
     EXPECT_EQ(changedPixels(close.frame8, 200), std::count(close.frame8.begin(), close.frame8.end(), 7));
 }
+
+// An object at rest draws the frame and depth buffer that copying its vertices into the working
+// copy and rendering gives, and its working copy (here short and wrong on purpose) is neither
+// read nor changed: stella (8-bit, outline pass) and fettu (hi-colour) as the show prepares them.
+TEST(EngineRenderer, AtRestDrawsWhatTheWorkingCopyDrawsWithoutTouchingIt) {
+    Show& show = fixture::preparedShow();
+    for (Object3D* shown : {&show.stellaObject, &show.fettuObject}) {
+        for (int32_t heading : {0, 300, 611}) {
+            Object3D copied = *shown;
+            copied.viewpoints[0].heading = heading;
+            copied.viewpoints[0].pitch = heading / 3;
+            Object3D atRest = copied;
+            const std::vector<Vertex> stand = {Vertex{1, 2, 3, 0, 0, 0, 9, 9}};
+            for (SubObject& mesh : copied.meshes) mesh.workVertices = mesh.vertices;
+            for (SubObject& mesh : atRest.meshes) mesh.workVertices = stand;
+            std::vector<uint8_t> frameCopied(2 * framePixels, 5), frameAtRest(2 * framePixels, 5);
+            std::vector<uint32_t> depthCopied(framePixels, 0), depthAtRest(framePixels, 0);
+            renderObject(copied, frameCopied.data(), depthCopied.data(), show.memory.sineTable);
+            renderObjectAtRest(atRest, frameAtRest.data(), depthAtRest.data(), show.memory.sineTable);
+            ASSERT_EQ(frameAtRest, frameCopied) << "heading " << heading;
+            ASSERT_EQ(depthAtRest, depthCopied) << "heading " << heading;
+            EXPECT_GT(std::count(depthAtRest.begin(), depthAtRest.end(), 0u), 0);
+            EXPECT_LT(std::count(depthAtRest.begin(), depthAtRest.end(), 0u), framePixels);  // it drew
+            for (const SubObject& mesh : atRest.meshes) {
+                ASSERT_EQ(mesh.workVertices.size(), 1u);
+                EXPECT_EQ(mesh.workVertices[0].x, 1);
+            }
+        }
+    }
+}

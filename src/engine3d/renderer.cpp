@@ -93,8 +93,13 @@ bool drawable(const Object3D& object, const SubObject& mesh) {
     }
 }
 
-size_t vertexLimit(const SubObject& mesh) {
-    return std::min({static_cast<size_t>(mesh.vertexCount), mesh.workVertices.size(),
+// The vertices a pass reads: the working copy, or for an object at rest the loaded vertices.
+const std::vector<Vertex>& sourceVertices(const SubObject& mesh, bool atRest) {
+    return atRest ? mesh.vertices : mesh.workVertices;
+}
+
+size_t vertexLimit(const SubObject& mesh, bool atRest) {
+    return std::min({static_cast<size_t>(mesh.vertexCount), sourceVertices(mesh, atRest).size(),
                      mesh.projVertices.size()});
 }
 
@@ -103,16 +108,17 @@ bool faceInRange(const Face& f, size_t vertices) {
 }
 
 void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const Viewpoint& vp,
-                const int32_t* sineTable) {
+                const int32_t* sineTable, bool atRest) {
     if (mesh.projVertices.size() < mesh.vertexCount) mesh.projVertices.resize(mesh.vertexCount);
-    const size_t count = vertexLimit(mesh);
+    const size_t count = vertexLimit(mesh, atRest);
+    const Vertex* source = sourceVertices(mesh, atRest).data();
     const bool squashed = mesh.squash != 0 && mesh.squashPhase > 105;
     const int32_t squashFactor =
         sineTable[static_cast<uint32_t>(wrapAdd(991, -wrapMul(7, mesh.squashPhase))) & 1023];
     const bool lit = (object.renderMode & 1) == 1 && object.lightSource != nullptr;
     const int32_t numerator = shiftLeft(object.extent, 17);
     for (size_t j = 0; j < count; ++j) {
-        const Vertex& w = mesh.workVertices[j];
+        const Vertex& w = source[j];
         ProjectedVertex& p = mesh.projVertices[j];
         const int32_t dx = wrapAdd(w.x, -vp.x), dy = wrapAdd(w.y, -vp.y), dz = wrapAdd(w.z, -vp.z);
         const int32_t x = dot3(r[0], r[1], r[2], dx, dy, dz);
@@ -208,8 +214,8 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
     }
 }
 
-void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
-    const size_t count = vertexLimit(mesh);
+void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
+    const size_t count = vertexLimit(mesh, atRest);
     const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
     const int32_t extent = object.extent;
     thread_local CornerCache cache;
@@ -269,8 +275,8 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
 
 // The outline pass projects each vertex once, 100 units nearer and with the fixed aspect; a face
 // with a corner at depth 100 or nearer draws no silhouette.
-void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
-    const size_t count = vertexLimit(mesh);
+void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
+    const size_t count = vertexLimit(mesh, atRest);
     const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
     thread_local CornerCache cache;
     if (cache.flags.size() < count) {
@@ -358,7 +364,9 @@ float edgeFraction(const ProjectedVertex& far, const ProjectedVertex& before,
     return toFloat32(static_cast<long double>(moved) / static_cast<long double>(whole));
 }
 
-void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
+namespace {
+
+void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable, bool atRest) {
     if (object.viewpoints.empty()) return;
     const Viewpoint& vp = object.viewpoints[0];
     const int32_t sr = sineOf(sineTable, vp.roll), cr = cosineOf(sineTable, vp.roll);
@@ -382,12 +390,22 @@ void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const in
     const size_t meshes = std::min(static_cast<size_t>(object.meshCount), object.meshes.size());
 
     for (size_t m = 0; m < meshes; ++m)
-        if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable);
+        if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable, atRest);
     if (object.outlinePass != 0)
         for (size_t m = 0; m < meshes; ++m)
-            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target);
+            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, atRest);
     for (size_t m = 0; m < meshes; ++m) {
         const SubObject& mesh = object.meshes[m];
-        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target);
+        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, atRest);
     }
+}
+
+}  // namespace
+
+void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
+    renderMeshes(object, frame, depthBuffer, sineTable, false);
+}
+
+void renderObjectAtRest(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
+    renderMeshes(object, frame, depthBuffer, sineTable, true);
 }

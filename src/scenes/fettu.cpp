@@ -111,9 +111,7 @@ void drawFettuFrame(Show& show, uint32_t t) {
     Rgb565* frame = m.hiColorFrame();
     std::memset(frame, 0, framePixels * sizeof(Rgb565));
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
-    for (SubObject& mesh : object.meshes)
-        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-    renderObject(object, frame, m.depthBuffer, m.sineTable);
+    renderObjectAtRest(object, frame, m.depthBuffer, m.sineTable);
     drawRitualEmblem(frame, m.ritualEmblem);
     drawBlobs(frame, m.blobImage, t, show.status.row, show.status.position, m.sineTable);
 }

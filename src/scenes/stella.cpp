@@ -187,9 +187,7 @@ void drawStellaFrame(Show& show, uint32_t t) {
     uint8_t* frame = m.indexedFrame();
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
     paintRaysFrom(picture, frame, m.rayAngleTable, t);
-    for (SubObject& mesh : object.meshes)
-        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-    renderObject(object, frame, m.depthBuffer, m.sineTable);
+    renderObjectAtRest(object, frame, m.depthBuffer, m.sineTable);
     if (greetingsShown)
         drawGreetings(frame, m.depthBuffer, m.greetsFrames + s.greetsOffset, object.screenCenterX,
                       object.screenCenterY, s.greetsDepthLimit);
