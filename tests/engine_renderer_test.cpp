@@ -277,30 +277,43 @@ TEST(EngineRenderer, OutlinePassLeavesARim) {
 }
 
 // An object at rest draws the frame and depth buffer that copying its vertices into the working
-// copy and rendering gives, and its working copy (here short and wrong on purpose) is neither
-// read nor changed: stella (8-bit, outline pass) and fettu (hi-colour) as the show prepares them.
+// copy and rendering gives, and the working copy of a mesh at rest (here short and wrong on
+// purpose) is neither read nor changed: stella (8-bit, outline pass), fettu (hi-colour) and scena
+// (lit, its mesh 3 moved in its working copy) as the show prepares them.
 TEST(EngineRenderer, AtRestDrawsWhatTheWorkingCopyDrawsWithoutTouchingIt) {
     Show& show = fixture::preparedShow();
-    for (Object3D* shown : {&show.stellaObject, &show.fettuObject}) {
+    const struct {
+        Object3D* object;
+        uint32_t moved;
+    } cases[] = {{&show.stellaObject, 0}, {&show.fettuObject, 0}, {&show.scenaObject, 1u << 3}};
+    for (const auto& c : cases) {
         for (int32_t heading : {0, 300, 611}) {
-            Object3D copied = *shown;
+            Object3D copied = *c.object;
             copied.viewpoints[0].heading = heading;
             copied.viewpoints[0].pitch = heading / 3;
             Object3D atRest = copied;
             const std::vector<Vertex> stand = {Vertex{1, 2, 3, 0, 0, 0, 9, 9}};
-            for (SubObject& mesh : copied.meshes) mesh.workVertices = mesh.vertices;
-            for (SubObject& mesh : atRest.meshes) mesh.workVertices = stand;
+            for (size_t m = 0; m < copied.meshes.size(); ++m) {
+                copied.meshes[m].workVertices = copied.meshes[m].vertices;
+                const bool moved = ((c.moved >> m) & 1u) != 0;
+                atRest.meshes[m].workVertices = moved ? atRest.meshes[m].vertices : stand;
+                if (moved) {
+                    translateSubObject(copied.meshes[m], 40, -25, 0);
+                    translateSubObject(atRest.meshes[m], 40, -25, 0);
+                }
+            }
             std::vector<uint8_t> frameCopied(2 * framePixels, 5), frameAtRest(2 * framePixels, 5);
             std::vector<uint32_t> depthCopied(framePixels, 0), depthAtRest(framePixels, 0);
             renderObject(copied, frameCopied.data(), depthCopied.data(), show.memory.sineTable);
-            renderObjectAtRest(atRest, frameAtRest.data(), depthAtRest.data(), show.memory.sineTable);
+            renderObjectAtRest(atRest, frameAtRest.data(), depthAtRest.data(), show.memory.sineTable, c.moved);
             ASSERT_EQ(frameAtRest, frameCopied) << "heading " << heading;
             ASSERT_EQ(depthAtRest, depthCopied) << "heading " << heading;
             EXPECT_GT(std::count(depthAtRest.begin(), depthAtRest.end(), 0u), 0);
             EXPECT_LT(std::count(depthAtRest.begin(), depthAtRest.end(), 0u), framePixels);  // it drew
-            for (const SubObject& mesh : atRest.meshes) {
-                ASSERT_EQ(mesh.workVertices.size(), 1u);
-                EXPECT_EQ(mesh.workVertices[0].x, 1);
+            for (size_t m = 0; m < atRest.meshes.size(); ++m) {
+                if (((c.moved >> m) & 1u) != 0) continue;
+                ASSERT_EQ(atRest.meshes[m].workVertices.size(), 1u);
+                EXPECT_EQ(atRest.meshes[m].workVertices[0].x, 1);
             }
         }
     }

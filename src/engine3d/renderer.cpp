@@ -366,7 +366,15 @@ float edgeFraction(const ProjectedVertex& far, const ProjectedVertex& before,
 
 namespace {
 
-void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable, bool atRest) {
+// Which meshes read their working copy: all of them, or those whose bit is set in `moved`.
+struct WorkingCopies {
+    bool all;
+    uint32_t moved;
+    bool read(size_t m) const { return all || (m < 32 && ((moved >> m) & 1u) != 0); }
+};
+
+void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable,
+                  WorkingCopies working) {
     if (object.viewpoints.empty()) return;
     const Viewpoint& vp = object.viewpoints[0];
     const int32_t sr = sineOf(sineTable, vp.roll), cr = cosineOf(sineTable, vp.roll);
@@ -390,22 +398,23 @@ void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const in
     const size_t meshes = std::min(static_cast<size_t>(object.meshCount), object.meshes.size());
 
     for (size_t m = 0; m < meshes; ++m)
-        if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable, atRest);
+        if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable, !working.read(m));
     if (object.outlinePass != 0)
         for (size_t m = 0; m < meshes; ++m)
-            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, atRest);
+            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, !working.read(m));
     for (size_t m = 0; m < meshes; ++m) {
         const SubObject& mesh = object.meshes[m];
-        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, atRest);
+        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, !working.read(m));
     }
 }
 
 }  // namespace
 
 void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
-    renderMeshes(object, frame, depthBuffer, sineTable, false);
+    renderMeshes(object, frame, depthBuffer, sineTable, {true, 0});
 }
 
-void renderObjectAtRest(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
-    renderMeshes(object, frame, depthBuffer, sineTable, true);
+void renderObjectAtRest(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable,
+                        uint32_t movedMeshes) {
+    renderMeshes(object, frame, depthBuffer, sineTable, {false, movedMeshes});
 }
