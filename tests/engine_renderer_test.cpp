@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "base/arith.h"
 #include "engine3d/fillers.h"
 #include "engine3d/renderer.h"
 #include "engine3d/transform.h"
@@ -109,6 +110,30 @@ TEST(EngineRenderer, ViewAngles) {
         EXPECT_EQ(p.viewX, c.viewX);
         EXPECT_EQ(p.viewZ >> 15, c.depth);
         EXPECT_EQ(p.viewY, c.viewY);
+    }
+}
+
+// The view transform wraps around in 32 bits as plain integer arithmetic would: the vertex minus
+// the viewpoint, each product and each sum. With every angle 0 the matrix maps (dx, dy, dz) to
+// (k dx, -k dz, -k dy), k = 32766, so each component shows whether it went where it belongs.
+TEST(EngineRenderer, ViewTransformWrapsAroundLikeIntegers) {
+    const std::vector<std::array<int32_t, 3>> points = {
+        {2147483647, -2147483647 - 1, 123456789}, {-2000000000, 1999999999, -65536},
+        {65537, 70000, -70001}, {0, 0, 0}, {1, -1, 2147483000}};
+    Scene s(points, {}, 0, 1000);
+    s.object.viewpoints[0].x = -1000000000;
+    s.object.viewpoints[0].y = 1500000000;
+    s.object.viewpoints[0].z = -7;
+    s.render();
+    const int32_t k = 32766;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const int32_t dx = wrapAdd(points[i][0], 1000000000), dy = wrapAdd(points[i][1], -1500000000);
+        const int32_t dz = wrapAdd(points[i][2], 7);
+        const int32_t z = wrapMul(-k, dy);
+        const ProjectedVertex& p = s.mesh().projVertices[i];
+        EXPECT_EQ(p.viewX, wrapMul(k, dx)) << i;
+        EXPECT_EQ(p.viewY, wrapMul(-k, dz)) << i;
+        EXPECT_EQ(p.viewZ, static_cast<int32_t>(static_cast<uint32_t>(wrapAdd(z >> 15, 1000)) << 15)) << i;
     }
 }
 

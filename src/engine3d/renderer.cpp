@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/arith.h"
 #include "driver/tables.h"
 #include "engine3d/fillers.h"
@@ -107,6 +111,39 @@ bool faceInRange(const Face& f, size_t vertices) {
     return f.a < vertices && f.b < vertices && f.c < vertices;
 }
 
+#if defined(__SSE2__)
+// The view matrix times (w - viewpoint) with dot3's wrap-around, in vector registers: the low 32
+// bits of an unsigned 64-bit product, and of a sum of such products, are those of the signed
+// 32-bit products and sums. Each 64-bit lane holds one coefficient of a row in its low half:
+// `forXZ[k]` the coefficients of component k for x (lane 0) and z (lane 1), `forY[k]` that for y.
+struct ViewRows {
+    __m128i forXZ[3], forY[3], eye;
+    void apply(const Vertex& w, int32_t& x, int32_t& y, int32_t& z) const {
+        const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&w.x)), eye);
+        const __m128i d0 = _mm_shuffle_epi32(d, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128i d1 = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128i d2 = _mm_shuffle_epi32(d, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128i sumXZ = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(forXZ[0], d0), _mm_mul_epu32(forXZ[1], d1)),
+                                            _mm_mul_epu32(forXZ[2], d2));
+        const __m128i sumY = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(forY[0], d0), _mm_mul_epu32(forY[1], d1)),
+                                           _mm_mul_epu32(forY[2], d2));
+        x = _mm_cvtsi128_si32(sumXZ);
+        z = _mm_cvtsi128_si32(_mm_srli_si128(sumXZ, 8));
+        y = _mm_cvtsi128_si32(sumY);
+    }
+};
+
+ViewRows viewRows(const int32_t (&r)[9], const Viewpoint& vp) {
+    ViewRows rows;
+    for (int k = 0; k < 3; ++k) {
+        rows.forXZ[k] = _mm_setr_epi32(r[k], 0, r[6 + k], 0);
+        rows.forY[k] = _mm_setr_epi32(r[3 + k], 0, 0, 0);
+    }
+    rows.eye = _mm_setr_epi32(vp.x, vp.y, vp.z, 0);
+    return rows;
+}
+#endif
+
 void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const Viewpoint& vp,
                 const int32_t* sineTable, bool atRest) {
     if (mesh.projVertices.size() < mesh.vertexCount) mesh.projVertices.resize(mesh.vertexCount);
@@ -117,13 +154,21 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
         sineTable[static_cast<uint32_t>(wrapAdd(991, -wrapMul(7, mesh.squashPhase))) & 1023];
     const bool lit = (object.renderMode & 1) == 1 && object.lightSource != nullptr;
     const int32_t numerator = shiftLeft(object.extent, 17);
+#if defined(__SSE2__)
+    const ViewRows rows = viewRows(r, vp);
+#endif
     for (size_t j = 0; j < count; ++j) {
         const Vertex& w = source[j];
         ProjectedVertex& p = mesh.projVertices[j];
+#if defined(__SSE2__)
+        int32_t x, y, z;
+        rows.apply(w, x, y, z);
+#else
         const int32_t dx = wrapAdd(w.x, -vp.x), dy = wrapAdd(w.y, -vp.y), dz = wrapAdd(w.z, -vp.z);
         const int32_t x = dot3(r[0], r[1], r[2], dx, dy, dz);
         int32_t y = dot3(r[3], r[4], r[5], dx, dy, dz);
         const int32_t z = dot3(r[6], r[7], r[8], dx, dy, dz);
+#endif
         if (squashed) y = mul15(y, squashFactor);
         p.viewX = x;
         p.viewY = y;
