@@ -31,9 +31,11 @@ inline int32_t shiftLeft(int32_t value, int bits) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) << bits);
 }
 
+#if !defined(__SSE2__)
 inline int32_t dot3(int32_t a, int32_t b, int32_t c, int32_t x, int32_t y, int32_t z) {
     return wrapAdd(wrapAdd(wrapMul(a, x), wrapMul(b, y)), wrapMul(c, z));
 }
+#endif
 
 struct Frame {
     void* pixels;
