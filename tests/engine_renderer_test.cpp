@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "base/arith.h"
 #include "engine3d/fillers.h"
 #include "engine3d/renderer.h"
 #include "engine3d/transform.h"
@@ -109,6 +110,30 @@ TEST(EngineRenderer, ViewAngles) {
         EXPECT_EQ(p.viewX, c.viewX);
         EXPECT_EQ(p.viewZ >> 15, c.depth);
         EXPECT_EQ(p.viewY, c.viewY);
+    }
+}
+
+// The view transform wraps around in 32 bits as plain integer arithmetic would: the vertex minus
+// the viewpoint, each product and each sum. With every angle 0 the matrix maps (dx, dy, dz) to
+// (k dx, -k dz, -k dy), k = 32766, so each component shows whether it went where it belongs.
+TEST(EngineRenderer, ViewTransformWrapsAroundLikeIntegers) {
+    const std::vector<std::array<int32_t, 3>> points = {
+        {2147483647, -2147483647 - 1, 123456789}, {-2000000000, 1999999999, -65536},
+        {65537, 70000, -70001}, {0, 0, 0}, {1, -1, 2147483000}};
+    Scene s(points, {}, 0, 1000);
+    s.object.viewpoints[0].x = -1000000000;
+    s.object.viewpoints[0].y = 1500000000;
+    s.object.viewpoints[0].z = -7;
+    s.render();
+    const int32_t k = 32766;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const int32_t dx = wrapAdd(points[i][0], 1000000000), dy = wrapAdd(points[i][1], -1500000000);
+        const int32_t dz = wrapAdd(points[i][2], 7);
+        const int32_t z = wrapMul(-k, dy);
+        const ProjectedVertex& p = s.mesh().projVertices[i];
+        EXPECT_EQ(p.viewX, wrapMul(k, dx)) << i;
+        EXPECT_EQ(p.viewY, wrapMul(-k, dz)) << i;
+        EXPECT_EQ(p.viewZ, static_cast<int32_t>(static_cast<uint32_t>(wrapAdd(z >> 15, 1000)) << 15)) << i;
     }
 }
 
@@ -274,4 +299,47 @@ TEST(EngineRenderer, OutlinePassLeavesARim) {
     close.object.outlinePass = 1;
     close.render();
     EXPECT_EQ(changedPixels(close.frame8, 200), std::count(close.frame8.begin(), close.frame8.end(), 7));
+}
+
+// An object at rest draws the frame and depth buffer that copying its vertices into the working
+// copy and rendering gives, and the working copy of a mesh at rest (here short and wrong on
+// purpose) is neither read nor changed: stella (8-bit, outline pass), fettu (hi-colour) and scena
+// (lit, its mesh 3 moved in its working copy) as the show prepares them.
+TEST(EngineRenderer, AtRestDrawsWhatTheWorkingCopyDrawsWithoutTouchingIt) {
+    Show& show = fixture::preparedShow();
+    const struct {
+        Object3D* object;
+        uint32_t moved;
+    } cases[] = {{&show.stellaObject, 0}, {&show.fettuObject, 0}, {&show.scenaObject, 1u << 3}};
+    for (const auto& c : cases) {
+        for (int32_t heading : {0, 300, 611}) {
+            Object3D copied = *c.object;
+            copied.viewpoints[0].heading = heading;
+            copied.viewpoints[0].pitch = heading / 3;
+            Object3D atRest = copied;
+            const std::vector<Vertex> stand = {Vertex{1, 2, 3, 0, 0, 0, 9, 9}};
+            for (size_t m = 0; m < copied.meshes.size(); ++m) {
+                copied.meshes[m].workVertices = copied.meshes[m].vertices;
+                const bool moved = ((c.moved >> m) & 1u) != 0;
+                atRest.meshes[m].workVertices = moved ? atRest.meshes[m].vertices : stand;
+                if (moved) {
+                    translateSubObject(copied.meshes[m], 40, -25, 0);
+                    translateSubObject(atRest.meshes[m], 40, -25, 0);
+                }
+            }
+            std::vector<uint8_t> frameCopied(2 * framePixels, 5), frameAtRest(2 * framePixels, 5);
+            std::vector<uint32_t> depthCopied(framePixels, 0), depthAtRest(framePixels, 0);
+            renderObject(copied, frameCopied.data(), depthCopied.data(), show.memory.sineTable);
+            renderObjectAtRest(atRest, frameAtRest.data(), depthAtRest.data(), show.memory.sineTable, c.moved);
+            ASSERT_EQ(frameAtRest, frameCopied) << "heading " << heading;
+            ASSERT_EQ(depthAtRest, depthCopied) << "heading " << heading;
+            EXPECT_GT(std::count(depthAtRest.begin(), depthAtRest.end(), 0u), 0);
+            EXPECT_LT(std::count(depthAtRest.begin(), depthAtRest.end(), 0u), framePixels);  // it drew
+            for (size_t m = 0; m < atRest.meshes.size(); ++m) {
+                if (((c.moved >> m) & 1u) != 0) continue;
+                ASSERT_EQ(atRest.meshes[m].workVertices.size(), 1u);
+                EXPECT_EQ(atRest.meshes[m].workVertices[0].x, 1);
+            }
+        }
+    }
 }

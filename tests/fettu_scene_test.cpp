@@ -117,6 +117,44 @@ TEST(FettuBlobs, AddedWithSaturationAndClippedAtTheEdges) {
     for (Rgb565 p : white) ASSERT_EQ(p, 0xFFFF);
 }
 
+// Random pictures under random blobs: each channel saturates on its own (about half the sums
+// of each overflow), and blobs that cross
+// the left, right, top and bottom edges are cut exactly there (some rows of a blob are drawn
+// eight pixels at a time, the rest pixel by pixel).
+TEST(FettuBlobs, EachChannelSaturatesAloneAndEveryEdgeCutsExactly) {
+    std::vector<int32_t> sine = fixture::sineTable();
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<Rgb565>(seed >> 16);
+    };
+    std::vector<Rgb565> blob(1024);
+    for (Rgb565& p : blob) p = next();
+    bool crossed[4] = {};  // left, right, top, bottom
+    for (uint32_t t = 0; t < 1024; t += 37) {
+        std::vector<Rgb565> frame(64000);
+        for (Rgb565& p : frame) p = next();
+        std::vector<Rgb565> expected = frame;
+        for (int32_t b = 0; b < 16; ++b) {
+            const BlobPlace place = blobPlace(b, t, 40, 9, sine.data());
+            crossed[0] |= place.column < 0 && place.column + 32 > 0;
+            crossed[1] |= place.column < 320 && place.column + 32 > 320;
+            crossed[2] |= place.row < 0 && place.row + 32 > 0;
+            crossed[3] |= place.row < 200 && place.row + 32 > 200;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const int fx = place.column + x, fy = place.row + y;
+                    if (fx < 0 || fx >= 320 || fy < 0 || fy >= 200) continue;
+                    Rgb565& p = expected[fy * 320 + fx];
+                    p = rgb565AddSaturate(p, blob[y * 32 + x]);
+                }
+        }
+        drawBlobs(frame.data(), blob.data(), t, 40, 9, sine.data());
+        for (int p = 0; p < 64000; ++p) ASSERT_EQ(frame[p], expected[p]) << "t " << t << " pixel " << p;
+    }
+    for (int edge = 0; edge < 4; ++edge) EXPECT_TRUE(crossed[edge]) << "edge " << edge;
+}
+
 TEST(FettuFrame, CloudMovesAtRow32AndTheBlobsAddOverTheEmblem) {
     Show show;
     fixture::initShow(show);

@@ -184,6 +184,32 @@ TEST(StellaGreetings, DrawnBehindTheLimitAndTransparentAt255) {
     EXPECT_EQ(lower[134 * 320 + 21], 9);
 }
 
+// Near every edge of the frame the greetings are cut at the edge, each frame pixel showing the
+// greetings pixel that belongs there (here a pixel's value is its column, or 100 + its row).
+TEST(StellaGreetings, CutAtEveryEdgeOfTheFrame) {
+    std::vector<uint8_t> greets(3600);
+    for (int gy = 0; gy < 30; ++gy)
+        for (int gx = 0; gx < 120; ++gx) greets[gy * 120 + gx] = static_cast<uint8_t>(gx == 0 ? 100 + gy : gx);
+    const std::vector<uint32_t> depth(64000, 0);
+    const int32_t centres[][2] = {{10, 5}, {310, 195}, {60, 15}, {260, 185}, {-59, 100}, {379, 100},
+                                  {160, -14}, {160, 214}, {-60, 100}, {380, 100}, {160, -15}, {160, 215}};
+    for (const auto& c : centres) {
+        std::vector<uint8_t> frame(64000, 255);
+        drawGreetings(frame.data(), depth.data(), greets.data(), c[0], c[1], 0);
+        int drawn = 0;
+        for (int row = 0; row < 200; ++row)
+            for (int column = 0; column < 320; ++column) {
+                const int gx = column - (c[0] - 60), gy = row - (c[1] - 15);
+                const bool inside = gx >= 0 && gx < 120 && gy >= 0 && gy < 30;
+                const uint8_t expected = inside ? greets[gy * 120 + gx] : 255;
+                ASSERT_EQ(frame[row * 320 + column], expected) << c[0] << "," << c[1] << " at " << column << "," << row;
+                drawn += inside;
+            }
+        const bool offFrame = c[0] <= -60 || c[0] >= 380 || c[1] <= -15 || c[1] >= 215;
+        EXPECT_EQ(drawn == 0, offFrame) << c[0] << "," << c[1];
+    }
+}
+
 namespace {
 
 // The stella object and its scene prepared from the generated data.

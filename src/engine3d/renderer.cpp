@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/arith.h"
 #include "driver/tables.h"
 #include "engine3d/fillers.h"
@@ -27,9 +31,11 @@ inline int32_t shiftLeft(int32_t value, int bits) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) << bits);
 }
 
+#if !defined(__SSE2__)
 inline int32_t dot3(int32_t a, int32_t b, int32_t c, int32_t x, int32_t y, int32_t z) {
     return wrapAdd(wrapAdd(wrapMul(a, x), wrapMul(b, y)), wrapMul(c, z));
 }
+#endif
 
 struct Frame {
     void* pixels;
@@ -93,8 +99,13 @@ bool drawable(const Object3D& object, const SubObject& mesh) {
     }
 }
 
-size_t vertexLimit(const SubObject& mesh) {
-    return std::min({static_cast<size_t>(mesh.vertexCount), mesh.workVertices.size(),
+// The vertices a pass reads: the working copy, or for an object at rest the loaded vertices.
+const std::vector<Vertex>& sourceVertices(const SubObject& mesh, bool atRest) {
+    return atRest ? mesh.vertices : mesh.workVertices;
+}
+
+size_t vertexLimit(const SubObject& mesh, bool atRest) {
+    return std::min({static_cast<size_t>(mesh.vertexCount), sourceVertices(mesh, atRest).size(),
                      mesh.projVertices.size()});
 }
 
@@ -102,22 +113,64 @@ bool faceInRange(const Face& f, size_t vertices) {
     return f.a < vertices && f.b < vertices && f.c < vertices;
 }
 
+#if defined(__SSE2__)
+// The view matrix times (w - viewpoint) with dot3's wrap-around, in vector registers: the low 32
+// bits of an unsigned 64-bit product, and of a sum of such products, are those of the signed
+// 32-bit products and sums. Each 64-bit lane holds one coefficient of a row in its low half:
+// `forXZ[k]` the coefficients of component k for x (lane 0) and z (lane 1), `forY[k]` that for y.
+struct ViewRows {
+    __m128i forXZ[3], forY[3], eye;
+    void apply(const Vertex& w, int32_t& x, int32_t& y, int32_t& z) const {
+        const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&w.x)), eye);
+        const __m128i d0 = _mm_shuffle_epi32(d, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128i d1 = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128i d2 = _mm_shuffle_epi32(d, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128i sumXZ = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(forXZ[0], d0), _mm_mul_epu32(forXZ[1], d1)),
+                                            _mm_mul_epu32(forXZ[2], d2));
+        const __m128i sumY = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(forY[0], d0), _mm_mul_epu32(forY[1], d1)),
+                                           _mm_mul_epu32(forY[2], d2));
+        x = _mm_cvtsi128_si32(sumXZ);
+        z = _mm_cvtsi128_si32(_mm_srli_si128(sumXZ, 8));
+        y = _mm_cvtsi128_si32(sumY);
+    }
+};
+
+ViewRows viewRows(const int32_t (&r)[9], const Viewpoint& vp) {
+    ViewRows rows;
+    for (int k = 0; k < 3; ++k) {
+        rows.forXZ[k] = _mm_setr_epi32(r[k], 0, r[6 + k], 0);
+        rows.forY[k] = _mm_setr_epi32(r[3 + k], 0, 0, 0);
+    }
+    rows.eye = _mm_setr_epi32(vp.x, vp.y, vp.z, 0);
+    return rows;
+}
+#endif
+
 void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const Viewpoint& vp,
-                const int32_t* sineTable) {
+                const int32_t* sineTable, bool atRest) {
     if (mesh.projVertices.size() < mesh.vertexCount) mesh.projVertices.resize(mesh.vertexCount);
-    const size_t count = vertexLimit(mesh);
+    const size_t count = vertexLimit(mesh, atRest);
+    const Vertex* source = sourceVertices(mesh, atRest).data();
     const bool squashed = mesh.squash != 0 && mesh.squashPhase > 105;
     const int32_t squashFactor =
         sineTable[static_cast<uint32_t>(wrapAdd(991, -wrapMul(7, mesh.squashPhase))) & 1023];
     const bool lit = (object.renderMode & 1) == 1 && object.lightSource != nullptr;
     const int32_t numerator = shiftLeft(object.extent, 17);
+#if defined(__SSE2__)
+    const ViewRows rows = viewRows(r, vp);
+#endif
     for (size_t j = 0; j < count; ++j) {
-        const Vertex& w = mesh.workVertices[j];
+        const Vertex& w = source[j];
         ProjectedVertex& p = mesh.projVertices[j];
+#if defined(__SSE2__)
+        int32_t x, y, z;
+        rows.apply(w, x, y, z);
+#else
         const int32_t dx = wrapAdd(w.x, -vp.x), dy = wrapAdd(w.y, -vp.y), dz = wrapAdd(w.z, -vp.z);
         const int32_t x = dot3(r[0], r[1], r[2], dx, dy, dz);
         int32_t y = dot3(r[3], r[4], r[5], dx, dy, dz);
         const int32_t z = dot3(r[6], r[7], r[8], dx, dy, dz);
+#endif
         if (squashed) y = mul15(y, squashFactor);
         p.viewX = x;
         p.viewY = y;
@@ -170,24 +223,6 @@ inline bool frontFacing(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
     return wrapAdd(wrapMul(wrapAdd(x1, -x0), wrapAdd(y2, -y1)), -wrapMul(wrapAdd(x2, -x1), wrapAdd(y1, -y0))) > 0;
 }
 
-// projectCorner for a corner at depth 10 or beyond, inlined into the per-vertex loop: with a
-// divisor of at least 10 the quotients need no guard for -1.
-inline ScreenVertex projectFarCorner(const ProjectedVertex& p, int32_t screenCenterX, int32_t screenCenterY,
-                                     int32_t aspect) {
-    ScreenVertex s;
-    const int32_t depth = p.viewZ >> 15;
-    const int32_t qx = p.viewX / depth, qy = p.viewY / depth;
-    s.pz = depth;
-    s.px = wrapAdd(qx >> 8, screenCenterX);
-    s.py = aspect == 0 ? wrapAdd(qy >> 8, screenCenterY)
-                       : wrapAdd(mul15(shiftLeft(qy, 7), aspect) >> 15, screenCenterY);
-    s.invDepth = p.invDepth;
-    s.u = p.u;
-    s.v = p.v;
-    s.intensity = p.intensity;
-    return s;
-}
-
 void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject& mesh,
                      const Frame& frame, size_t count) {
     if (cache.corners.size() < count) {
@@ -199,20 +234,35 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
     ScreenVertex* corners = cache.corners.data();
     uint8_t* flags = cache.flags.data();
     int64_t* position = cache.position.data();
+    const int32_t centerX = object.screenCenterX, centerY = object.screenCenterY, aspect = object.aspect;
     for (size_t j = 0; j < count; ++j) {
         if (projected[j].viewZ < nearViewZ) {
             flags[j] = nearBit;
             continue;
         }
-        const ScreenVertex s = projectFarCorner(projected[j], object.screenCenterX, object.screenCenterY, object.aspect);
-        corners[j] = s;
-        flags[j] = outsideFlags(s.px, s.py, frame);
-        position[j] = packPosition(s.px, s.py);
+        // projectCorner inlined: with a divisor of at least 10 the quotients need no guard for -1.
+        // The corner is written field by field from registers: a copy through a stack record, or
+        // reading the corner back, stalls on store forwarding.
+        const ProjectedVertex& p = projected[j];
+        const int32_t depth = p.viewZ >> 15;
+        const int32_t qx = p.viewX / depth, qy = p.viewY / depth;
+        const int32_t px = wrapAdd(qx >> 8, centerX);
+        const int32_t py = aspect == 0 ? wrapAdd(qy >> 8, centerY) : wrapAdd(mul15(shiftLeft(qy, 7), aspect) >> 15, centerY);
+        ScreenVertex& s = corners[j];
+        s.px = px;
+        s.py = py;
+        s.pz = depth;
+        s.invDepth = p.invDepth;
+        s.u = p.u;
+        s.v = p.v;
+        s.intensity = p.intensity;
+        flags[j] = outsideFlags(px, py, frame);
+        position[j] = packPosition(px, py);
     }
 }
 
-void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
-    const size_t count = vertexLimit(mesh);
+void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
+    const size_t count = vertexLimit(mesh, atRest);
     const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
     const int32_t extent = object.extent;
     thread_local CornerCache cache;
@@ -272,8 +322,8 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame)
 
 // The outline pass projects each vertex once, 100 units nearer and with the fixed aspect; a face
 // with a corner at depth 100 or nearer draws no silhouette.
-void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame) {
-    const size_t count = vertexLimit(mesh);
+void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
+    const size_t count = vertexLimit(mesh, atRest);
     const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
     thread_local CornerCache cache;
     if (cache.flags.size() < count) {
@@ -283,6 +333,7 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
     const ProjectedVertex* projected = mesh.projVertices.data();
     uint8_t* flags = cache.flags.data();
     int64_t* position = cache.position.data();
+    const int32_t centerX = object.screenCenterX, centerY = object.screenCenterY;
     for (size_t j = 0; j < count; ++j) {
         const ProjectedVertex& p = projected[j];
         const int32_t depth = wrapAdd(p.viewZ >> 15, -outlineDepthOffset);
@@ -290,9 +341,9 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
             flags[j] = nearBit;
             continue;
         }
-        const int32_t px = wrapAdd(divide(p.viewX >> 8, depth), object.screenCenterX);
-        const int32_t py = wrapAdd(mul15(shiftLeft(divide(p.viewY, depth), 7), outlineAspect) >> 15,
-                                   object.screenCenterY);
+        // A divisor of at least 1: the quotients need no guard for -1.
+        const int32_t px = wrapAdd((p.viewX >> 8) / depth, centerX);
+        const int32_t py = wrapAdd(mul15(shiftLeft(p.viewY / depth, 7), outlineAspect) >> 15, centerY);
         flags[j] = outsideFlags(px, py, frame);
         position[j] = packPosition(px, py);
     }
@@ -360,7 +411,17 @@ float edgeFraction(const ProjectedVertex& far, const ProjectedVertex& before,
     return toFloat32(static_cast<long double>(moved) / static_cast<long double>(whole));
 }
 
-void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
+namespace {
+
+// Which meshes read their working copy: all of them, or those whose bit is set in `moved`.
+struct WorkingCopies {
+    bool all;
+    uint32_t moved;
+    bool read(size_t m) const { return all || (m < 32 && ((moved >> m) & 1u) != 0); }
+};
+
+void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable,
+                  WorkingCopies working) {
     if (object.viewpoints.empty()) return;
     const Viewpoint& vp = object.viewpoints[0];
     const int32_t sr = sineOf(sineTable, vp.roll), cr = cosineOf(sineTable, vp.roll);
@@ -384,12 +445,23 @@ void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const in
     const size_t meshes = std::min(static_cast<size_t>(object.meshCount), object.meshes.size());
 
     for (size_t m = 0; m < meshes; ++m)
-        if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable);
+        if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable, !working.read(m));
     if (object.outlinePass != 0)
         for (size_t m = 0; m < meshes; ++m)
-            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target);
+            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, !working.read(m));
     for (size_t m = 0; m < meshes; ++m) {
         const SubObject& mesh = object.meshes[m];
-        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target);
+        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, !working.read(m));
     }
+}
+
+}  // namespace
+
+void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable) {
+    renderMeshes(object, frame, depthBuffer, sineTable, {true, 0});
+}
+
+void renderObjectAtRest(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable,
+                        uint32_t movedMeshes) {
+    renderMeshes(object, frame, depthBuffer, sineTable, {false, movedMeshes});
 }

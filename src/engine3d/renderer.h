@@ -11,6 +11,14 @@
 // nothing.
 void renderObject(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable);
 
+// renderObject for an object whose meshes stay where they were loaded: each mesh's `vertices`
+// are read in place of its working copy, which is neither read nor changed. The same frame as
+// copying `vertices` into `workVertices` and calling renderObject, without the copy. The meshes
+// whose bit is set in `movedMeshes` (mesh 0 the lowest bit; meshes from 32 on have none) are
+// read from their working copy as renderObject reads them.
+void renderObjectAtRest(Object3D& object, void* frame, uint32_t* depthBuffer, const int32_t* sineTable,
+                        uint32_t movedMeshes = 0);
+
 // The near-plane interpolation fraction: |after - before| / |before - far| in the sum of the
 // absolute differences of viewX, viewY and viewZ, each sum truncated to an integer first.
 float edgeFraction(const ProjectedVertex& far, const ProjectedVertex& before,

@@ -1,7 +1,12 @@
 // The fettu object with its drifting blobs and the emblem, in hi-colour.
 #include "scenes/fettu.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/arith.h"
 #include "driver/assets.h"
@@ -22,19 +27,43 @@ BlobPlace blobPlace(int32_t b, uint32_t t, int32_t row, int32_t position, const 
     return {146 + x, 84 + y};
 }
 
+namespace {
+
+// One row of a blob added with saturation onto the frame, `count` pixels.
+void addBlobRow(Rgb565* frame, const Rgb565* blob, int32_t count) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time, each channel summed in its own 16-bit lanes and capped.
+    const __m128i greenMask = _mm_set1_epi16(63), blueMask = _mm_set1_epi16(31);
+    const __m128i redMax = _mm_set1_epi16(31), greenMax = _mm_set1_epi16(63), blueMax = _mm_set1_epi16(31);
+    for (; x + 8 <= count; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blob + x));
+        const __m128i red = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(a, 11), _mm_srli_epi16(b, 11)), redMax);
+        const __m128i green = _mm_min_epi16(_mm_add_epi16(_mm_and_si128(_mm_srli_epi16(a, 5), greenMask),
+                                                          _mm_and_si128(_mm_srli_epi16(b, 5), greenMask)),
+                                            greenMax);
+        const __m128i blue =
+            _mm_min_epi16(_mm_add_epi16(_mm_and_si128(a, blueMask), _mm_and_si128(b, blueMask)), blueMax);
+        const __m128i sum = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, 11), _mm_slli_epi16(green, 5)), blue);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + x), sum);
+    }
+#endif
+    for (; x < count; ++x) frame[x] = rgb565AddSaturate(frame[x], blob[x]);
+}
+
+}  // namespace
+
 void drawBlobs(Rgb565* frame, const Rgb565* blob, uint32_t t, int32_t row, int32_t position, const int32_t* sine) {
     for (int32_t b = 0; b < 16; ++b) {
-        BlobPlace place = blobPlace(b, t, row, position, sine);
-        for (int32_t by = 0; by < 32; ++by) {
-            int32_t y = place.row + by;
-            if (y < 0 || y >= frameHeight) continue;
-            for (int32_t bx = 0; bx < 32; ++bx) {
-                int32_t x = place.column + bx;
-                if (x < 0 || x >= frameWidth) continue;
-                Rgb565& p = frame[y * frameWidth + x];
-                p = rgb565AddSaturate(p, blob[by * 32 + bx]);
-            }
-        }
+        const BlobPlace place = blobPlace(b, t, row, position, sine);
+        // The part of the 32x32 square inside the frame.
+        const int32_t left = std::max(0, -place.column), right = std::min(32, frameWidth - place.column);
+        const int32_t top = std::max(0, -place.row), bottom = std::min(32, frameHeight - place.row);
+        if (left >= right) continue;
+        for (int32_t by = top; by < bottom; ++by)
+            addBlobRow(frame + (place.row + by) * frameWidth + place.column + left, blob + by * 32 + left,
+                       right - left);
     }
 }
 
@@ -82,9 +111,7 @@ void drawFettuFrame(Show& show, uint32_t t) {
     Rgb565* frame = m.hiColorFrame();
     std::memset(frame, 0, framePixels * sizeof(Rgb565));
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
-    for (SubObject& mesh : object.meshes)
-        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-    renderObject(object, frame, m.depthBuffer, m.sineTable);
+    renderObjectAtRest(object, frame, m.depthBuffer, m.sineTable);
     drawRitualEmblem(frame, m.ritualEmblem);
     drawBlobs(frame, m.blobImage, t, show.status.row, show.status.position, m.sineTable);
 }

@@ -84,11 +84,12 @@ void drawScenaFrame(Show& show, uint32_t t) {
     Rgb565* frame = m.hiColorFrame();
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
     std::memset(frame, 0, framePixels * sizeof(Rgb565));
-    for (SubObject& mesh : object.meshes)
-        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-    // Sub-object 3 starts from its loaded place every frame, so the sway never accumulates.
-    translateSubObject(object.meshes[3], sine[(2 * t) & 1023] >> 6, sine[(5 * t + 192) & 1023] >> 6, 0);
-    renderObject(object, frame, m.depthBuffer, sine);
+    // Only sub-object 3 moves: it starts from its loaded place every frame, so the sway never
+    // accumulates; the others are drawn where they were loaded.
+    SubObject& swaying = object.meshes[3];
+    if (swaying.visible == 1) swaying.workVertices = swaying.vertices;
+    translateSubObject(swaying, sine[(2 * t) & 1023] >> 6, sine[(5 * t + 192) & 1023] >> 6, 0);
+    renderObjectAtRest(object, frame, m.depthBuffer, sine, 1u << 3);
     drawRitualEmblem(frame, m.ritualEmblem);
 }
 

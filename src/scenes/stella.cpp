@@ -1,6 +1,7 @@
 // The stella object before rotating rays, with the greetings, in mode 13h.
 #include "scenes/stella.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,16 +126,19 @@ bool selectGreetings(int32_t syncInfo, int32_t position, int32_t& greetsOffset) 
 
 void drawGreetings(uint8_t* frame, const uint32_t* depthBuffer, const uint8_t* greets, int32_t centerX,
                    int32_t centerY, uint32_t limit) {
+    // The columns of the picture inside the frame, found once.
+    const int64_t left = static_cast<int64_t>(centerX) - 60;
+    const int32_t firstX = static_cast<int32_t>(std::clamp<int64_t>(-left, 0, greetsWidth));
+    const int32_t endX = static_cast<int32_t>(std::clamp<int64_t>(frameWidth - left, 0, greetsWidth));
     for (int gy = 0; gy < greetsHeight; ++gy) {
         int32_t row = centerY + gy - 15;
         if (row < 0 || row >= frameHeight) continue;
-        for (int gx = 0; gx < greetsWidth; ++gx) {
-            int32_t column = centerX + gx - 60;
-            if (column < 0 || column >= frameWidth) continue;
-            uint8_t g = greets[gy * greetsWidth + gx];
-            if (g == 255) continue;
-            int32_t q = row * frameWidth + column;
-            if (limit >= depthBuffer[q]) frame[q] = g;
+        const uint8_t* line = greets + gy * greetsWidth;
+        const int32_t rowStart = row * frameWidth + static_cast<int32_t>(left);
+        for (int32_t gx = firstX; gx < endX; ++gx) {
+            const uint8_t g = line[gx];
+            const int32_t q = rowStart + gx;
+            if (g != 255 && limit >= depthBuffer[q]) frame[q] = g;
         }
     }
 }
@@ -192,9 +196,7 @@ void drawStellaFrame(Show& show, uint32_t t) {
     uint8_t* frame = m.indexedFrame();
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
     paintRaysFrom(picture, frame, m.rayAngleTable, t);
-    for (SubObject& mesh : object.meshes)
-        if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
-    renderObject(object, frame, m.depthBuffer, m.sineTable);
+    renderObjectAtRest(object, frame, m.depthBuffer, m.sineTable);
     if (greetingsShown)
         drawGreetings(frame, m.depthBuffer, m.greetsFrames + s.greetsOffset, object.screenCenterX,
                       object.screenCenterY, s.greetsDepthLimit);
