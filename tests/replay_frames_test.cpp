@@ -5,9 +5,6 @@
 //   SEVENTY_UPDATE_REPLAY=1 build-x/tests/seventy_tests --gtest_filter='ReplayFrames*'
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "driver/startup.h"
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "show_child.h"
 
 namespace {
 
@@ -29,7 +27,6 @@ struct Digest {
     uint64_t hash = 1469598103934665603ull;
     int index = 0;   // which stretch of the show
     long ticks = 0;  // ticks folded into it
-    int pipe = -1;
 };
 Digest digest;
 
@@ -50,8 +47,7 @@ void writeLine() {
     char line[96];
     std::snprintf(line, sizeof line, "%3d-%3d s %6ld ticks %016llx\n", digest.index * 10, digest.index * 10 + 10,
                   digest.ticks, static_cast<unsigned long long>(digest.hash));
-    const size_t length = std::strlen(line);
-    if (write(digest.pipe, line, length) != static_cast<ssize_t>(length)) _exit(3);
+    showChildWrite(line);
     digest.hash = 1469598103934665603ull;
     digest.ticks = 0;
 }
@@ -75,35 +71,17 @@ void foldTick() {
     ++digest.ticks;
 }
 
-// Runs the whole show in a child process (the machine's state stays out of the other tests), with
-// `-m` when `eightBit`, and returns the digest lines; `status` gets the child's exit status.
+// The whole show headless on the generated data, with `-m` when `eightBit`: the digest lines; `status`
+// gets the exit status.
 std::string digestShow(bool eightBit, int& status) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(4);
-        digest.pipe = fds[1];
-        setVirtualTickHook(foldTick);
-        std::string data = std::string("--data=") + SEVENTY_DATA_DIR;
-        const char* argv[] = {"seventy", eightBit ? "-m" : "--headless", eightBit ? "--headless" : data.c_str(),
-                              eightBit ? data.c_str() : nullptr, nullptr};
-        int code = runShow(eightBit ? 4 : 3, argv);
+    digest = Digest{};
+    std::vector<std::string> args = {"seventy", "--headless", std::string("--data=") + SEVENTY_DATA_DIR};
+    if (eightBit) args.insert(args.begin() + 1, "-m");  // the show reads -m among its first two arguments
+    const ShowChild run = runShowInChild(args, foldTick, [] {
         if (digest.ticks > 0) writeLine();
-        _exit(code);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    });
+    status = run.status;
+    return run.lines;
 }
 
 const std::string framesFile = std::string(SEVENTY_SOURCE_DIR) + "/tests/data/replay_frames.txt";

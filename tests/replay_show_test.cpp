@@ -6,9 +6,6 @@
 // and commit it with the change.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/startup.h"
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "show_child.h"
 
 namespace {
 
@@ -49,7 +46,6 @@ uint64_t fnv1a(const uint8_t* bytes, size_t count) {
 
 struct Recorder {
     size_t next = 0;
-    int pipe = -1;
 };
 Recorder recorder;
 
@@ -73,36 +69,15 @@ void recordTick() {
                   static_cast<unsigned long long>(frame),
                   static_cast<unsigned long long>(fnv1a(d.dac.data(), d.dac.size())));
     std::string text = line;
-    if (write(recorder.pipe, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+    showChildWrite(text);
 }
 
-// Runs the whole show in a child process (the machine's state stays out of the other tests) and
-// returns the checksum lines and the child's exit status.
+// The whole show headless on the generated data: the checksum lines and the exit status.
 std::string replayShow(int& status) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(4);
-        recorder.pipe = fds[1];
-        setVirtualTickHook(recordTick);
-        std::string data = std::string("--data=") + SEVENTY_DATA_DIR;
-        const char* argv[] = {"seventy", "--headless", data.c_str(), nullptr};
-        int code = runShow(3, argv);
-        _exit(code);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    recorder.next = 0;
+    const ShowChild run = runShowInChild({"seventy", "--headless", std::string("--data=") + SEVENTY_DATA_DIR}, recordTick);
+    status = run.status;
+    return run.lines;
 }
 
 const std::string replayFile = std::string(SEVENTY_SOURCE_DIR) + "/tests/data/replay.txt";
