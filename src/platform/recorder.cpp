@@ -375,10 +375,19 @@ void startRecording(const PlatformOptions& options) {
                                 "scale=" + width + ":" + height + ":flags=area,format=yuv420p";
     // superfast: about two thirds of veryfast's processor time (and well under half of fast's)
     // for the same look, at a higher bit rate (about 7 Mbit/s at 960x720); crf 18 keeps the edges
-    // of the enlarged pixels clean.
-    const char* preset = "superfast";
+    // of the enlarged pixels clean. Above 1440x1080 the encoder's work (which grows with the
+    // pixels) would keep four cores from real time: ultrafast takes about 60 % of superfast's
+    // processor time at the same crf and a like picture (PSNR 48 dB against the lossless scaled
+    // pictures, superfast 47 dB), for a file about 1.4 times as large.
+    const char* preset = static_cast<int64_t>(r.width) * r.height > 1440 * 1080 ? "ultrafast" : "superfast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // The filter graph runs in ffmpeg's main thread between reading a picture and handing it
+        // to the encoder. Split into slices on several threads, every picture's scaling waits
+        // for its last slice, and with x264's threads keeping all cores busy that slice waits for
+        // a time slice of its own: one filter thread records the whole show at 960x720 on four
+        // cores in about 0.7 of the time.
+        "-filter_threads", "1",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
         "-f", "bmp_pipe", "-framerate", "70",
