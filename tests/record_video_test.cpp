@@ -212,7 +212,7 @@ TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
     }
 }
 
-// A chosen size, small and above 1440x1080 (where the encoder is set for speed), in MP4.
+// A chosen size, small and large, in MP4.
 TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     std::filesystem::path dir = freshFolder("record-mp4");

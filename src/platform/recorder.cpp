@@ -376,13 +376,13 @@ void startRecording(const PlatformOptions& options) {
     const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
                                 "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
                                 "format=yuv420p,scale=" + width + ":" + height + ":flags=area";
-    // superfast: about two thirds of veryfast's processor time (and well under half of fast's)
-    // for the same look, at a higher bit rate (about 7 Mbit/s at 960x720); crf 18 keeps the edges
-    // of the enlarged pixels clean. Above 1440x1080 the encoder's work (which grows with the
-    // pixels) would keep four cores from real time: ultrafast takes about 60 % of superfast's
-    // processor time at the same crf and a like picture (PSNR 48 dB against the lossless scaled
-    // pictures, superfast 47 dB), for a file about 1.4 times as large.
-    const char* preset = static_cast<int64_t>(r.width) * r.height > 1440 * 1080 ? "ultrafast" : "superfast";
+    // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
+    // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
+    // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
+    // superfast's (PSNR 48 dB against the lossless scaled pictures, superfast 47 dB; no
+    // deblocking to soften the edges of the enlarged pixels), for a file about 1.4 times as
+    // large (about 10.5 Mbit/s at 960x720).
+    const char* preset = "ultrafast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // The filter graph runs in ffmpeg's main thread between reading a picture and handing it
