@@ -212,18 +212,20 @@ TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
     }
 }
 
+// A chosen size, small and large, in MP4.
 TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     std::filesystem::path dir = freshFolder("record-mp4");
-    std::filesystem::path video = dir / "tube.MP4";
-    RunResult recording = runSeventy("--record=" + quoted(video) + " --record-size=640x480 --start=7 --stop-after=1");
-    ASSERT_EQ(recording.status, 0) << recording.out;
-    auto picture = probeStream(video, "v:0");
-    EXPECT_EQ(picture["codec_name"], "h264");
-    EXPECT_EQ(picture["width"], "640");
-    EXPECT_EQ(picture["height"], "480");
-    EXPECT_EQ(picture["nb_read_frames"], "70");
-    EXPECT_EQ(probeStream(video, "a:0")["codec_name"], "aac");
+    for (const char* size : {"640x480", "1920x1440"}) {
+        std::filesystem::path video = dir / (std::string("tube-") + size + ".MP4");
+        RunResult recording = runSeventy("--record=" + quoted(video) + " --record-size=" + size + " --start=7 --stop-after=1");
+        ASSERT_EQ(recording.status, 0) << size << "\n" << recording.out;
+        auto picture = probeStream(video, "v:0");
+        EXPECT_EQ(picture["codec_name"], "h264") << size;
+        EXPECT_EQ(picture["width"] + "x" + picture["height"], size);
+        EXPECT_EQ(picture["nb_read_frames"], "70") << size;
+        EXPECT_EQ(probeStream(video, "a:0")["codec_name"], "aac") << size;
+    }
 }
 
 TEST(RecordVideo, GentleSoftensTheTunnelsInversion) {

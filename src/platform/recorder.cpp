@@ -369,16 +369,28 @@ void startRecording(const PlatformOptions& options) {
     // The sharp look of the window: every screen pixel repeated the smallest whole number of
     // times that reaches the video's size on each axis (recomputed whenever the screen's size
     // changes), and that picture averaged down to the video's size. The colours turn into video
-    // levels first, at the screen's size and without subsampling, where it costs least.
+    // levels first, at the screen's size and without subsampling, where it costs least; the
+    // enlargement writes 4:2:0 at once, so the averaging reads half the samples (about 15 % of
+    // the scaling's time; the luma is the same as a 4:4:4 chain's, the chroma differs only where
+    // colours meet, by a fraction of a screen pixel).
     const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
                                 "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
-                                "scale=" + width + ":" + height + ":flags=area,format=yuv420p";
-    // superfast: about two thirds of veryfast's processor time (and well under half of fast's)
-    // for the same look, at a higher bit rate (about 7 Mbit/s at 960x720); crf 18 keeps the edges
-    // of the enlarged pixels clean.
-    const char* preset = "superfast";
+                                "format=yuv420p,scale=" + width + ":" + height + ":flags=area";
+    // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
+    // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
+    // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
+    // superfast's (PSNR 48 dB against the lossless scaled pictures, superfast 47 dB; no
+    // deblocking to soften the edges of the enlarged pixels), for a file about 1.4 times as
+    // large (about 10.5 Mbit/s at 960x720).
+    const char* preset = "ultrafast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // The filter graph runs in ffmpeg's main thread between reading a picture and handing it
+        // to the encoder. Split into slices on several threads, every picture's scaling waits
+        // for its last slice, and with x264's threads keeping all cores busy that slice waits for
+        // a time slice of its own: one filter thread records the whole show at 960x720 on four
+        // cores in about 0.7 of the time.
+        "-filter_threads", "1",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
         "-f", "bmp_pipe", "-framerate", "70",
