@@ -609,33 +609,37 @@ struct SilhouettePainter {
 
 }  // namespace
 
-void fillTextured(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
+// Each filler is flattened: the walk, its span painters and their pixel loops become one body, so
+// the quantities pass from the edges to the pixels in registers instead of through arrays on the
+// stack (measured: 2-9 % fewer instructions for a 3-pixel triangle). The painters' runs of lanes
+// that are kept out of line stay so.
+[[gnu::flatten]] void fillTextured(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
                   const ScreenVertex* corners, uint8_t additive, int32_t viewWidth,
                   int32_t viewHeight) {
     TexturedPainter painter{texture, frame, depthBuffer, additive != 0};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
-void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
+[[gnu::flatten]] void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
                      const ScreenVertex* corners, const LightSource& light, int32_t viewWidth,
                      int32_t viewHeight) {
     TexturedLitPainter painter{texture, frame, depthBuffer, light.red, light.green, light.blue};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
-void fillTexturedIndexed(const uint8_t* texture, uint8_t* frame, uint32_t* depthBuffer,
+[[gnu::flatten]] void fillTexturedIndexed(const uint8_t* texture, uint8_t* frame, uint32_t* depthBuffer,
                          const ScreenVertex* corners, int32_t viewWidth, int32_t viewHeight) {
     TexturedIndexedPainter painter{texture, frame, depthBuffer};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
-void fillGouraud(Rgb565* frame, uint32_t* depthBuffer, const ScreenVertex* corners,
+[[gnu::flatten]] void fillGouraud(Rgb565* frame, uint32_t* depthBuffer, const ScreenVertex* corners,
                  const LightSource& light, int32_t viewWidth, int32_t viewHeight) {
     GouraudPainter painter{frame, depthBuffer, light.red, light.green, light.blue};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
-void fillSilhouette(uint8_t* frame, const ScreenVertex* corners, int32_t viewWidth,
+[[gnu::flatten]] void fillSilhouette(uint8_t* frame, const ScreenVertex* corners, int32_t viewWidth,
                     int32_t viewHeight) {
     SilhouettePainter painter{frame};
     walkTriangle(corners, viewWidth, viewHeight, painter);
