@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -603,7 +604,22 @@ struct SilhouettePainter {
     static std::array<int32_t, 0> corner(const ScreenVertex&) { return {}; }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 0>&,
               const std::array<int32_t, 0>&) const {
-        std::fill(frame + offset, frame + offset + n, uint8_t{0});
+        uint8_t* at = frame + offset;
+        if (n >= 8) {
+            std::fill(at, at + n, uint8_t{0});
+            return;
+        }
+        // The short spans of small faces in at most three stores instead of a call to memset.
+        constexpr uint32_t zero = 0;
+        if (n & 4) {
+            std::memcpy(at, &zero, 4);
+            at += 4;
+        }
+        if (n & 2) {
+            std::memcpy(at, &zero, 2);
+            at += 2;
+        }
+        if (n & 1) *at = 0;
     }
 };
 
