@@ -427,24 +427,21 @@ struct AddTexels {
 #endif
 };
 
+// Plain or additive texels: two walks, so that neither span painter's loop shares the other's
+// registers and no span asks which it is.
+template <bool Additive>
 struct TexturedPainter {
     static constexpr int count = 3;
     const Rgb565* texture;
     Rgb565* frame;
     uint32_t* depthBuffer;
-    bool additive;
     static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
-        if (additive)
-            additiveSpan(offset, n, q, dq);
+        if constexpr (Additive)
+            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
         else
             perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyTexels{texture, frame});
-    }
-    // Out of line, so that its lanes leave the plain copy's loop its registers.
-    [[gnu::noinline]] void additiveSpan(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
-                                        const std::array<int32_t, 3>& dq) const {
-        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
     }
 };
 
@@ -632,8 +629,13 @@ struct SilhouettePainter {
 [[gnu::flatten]] void fillTextured(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
                   const ScreenVertex* corners, uint8_t additive, int32_t viewWidth,
                   int32_t viewHeight) {
-    TexturedPainter painter{texture, frame, depthBuffer, additive != 0};
-    walkTriangle(corners, viewWidth, viewHeight, painter);
+    if (additive != 0) {
+        TexturedPainter<true> painter{texture, frame, depthBuffer};
+        walkTriangle(corners, viewWidth, viewHeight, painter);
+    } else {
+        TexturedPainter<false> painter{texture, frame, depthBuffer};
+        walkTriangle(corners, viewWidth, viewHeight, painter);
+    }
 }
 
 [[gnu::flatten]] void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
