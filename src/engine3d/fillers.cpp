@@ -106,26 +106,27 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
                                  -wrapMul(wrapAdd(c[2].px, -c[1].px), wrapAdd(c[1].py, -c[0].py)));
     if (area <= 0) return;
 
-    int top = 0, other = 1, bottom = 2;
+    // Sorted by row through pointers, so that no corner is fetched through an index.
+    const ScreenVertex *top = c, *other = c + 1, *bottom = c + 2;
     if (c[1].py < c[0].py) {
-        top = 1;
-        other = 0;
+        top = c + 1;
+        other = c;
     }
-    if (c[2].py < c[top].py) {
+    if (c[2].py < top->py) {
         bottom = top;
-        top = 2;
+        top = c + 2;
     }
-    if (c[bottom].py < c[other].py) std::swap(bottom, other);
-    if (c[top].py > viewHeight || c[bottom].py <= 0 || c[bottom].py == c[top].py) return;
+    if (bottom->py < other->py) std::swap(bottom, other);
+    if (top->py > viewHeight || bottom->py <= 0 || bottom->py == top->py) return;
     // Below a pointed top both edges start at T, so T's own row is empty: unless the top is
     // clipped (the edges then start lower), a triangle whose only row that could be drawn is
     // T's draws nothing, and the others begin one row lower.
-    const bool pointedTop = c[other].py > c[top].py && c[top].py >= 0;
-    if (pointedTop && std::min(c[bottom].py, viewHeight) <= c[top].py + 1) return;
+    const bool pointedTop = other->py > top->py && top->py >= 0;
+    if (pointedTop && std::min(bottom->py, viewHeight) <= top->py + 1) return;
 
-    const Corner t{c[top].px, c[top].py, toLanes<N>(painter.corner(c[top]))};
-    const Corner m{c[other].px, c[other].py, toLanes<N>(painter.corner(c[other]))};
-    const Corner b{c[bottom].px, c[bottom].py, toLanes<N>(painter.corner(c[bottom]))};
+    const Corner t{top->px, top->py, toLanes<N>(painter.corner(*top))};
+    const Corner m{other->px, other->py, toLanes<N>(painter.corner(*other))};
+    const Corner b{bottom->px, bottom->py, toLanes<N>(painter.corner(*bottom))};
 
     const int32_t side = wrapAdd(wrapMul(wrapAdd(b.py, -m.py), wrapAdd(m.px, -t.px)),
                                  -wrapMul(wrapAdd(b.px, -m.px), wrapAdd(m.py, -t.py)));
