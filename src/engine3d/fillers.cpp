@@ -354,6 +354,25 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
     }
     int32_t uF = divide(shiftLeft(bigU, S), start);
     int32_t vF = divide(shiftLeft(bigV, S), start);
+    if (Painter::fewestLanes == 0 && count <= 8) {
+        // One run for the plain copies: the quotients 8 pixels on set the steps, no run follows.
+        // (Measured: the lit painter's short spans take fewer instructions through the loop below.)
+        int32_t ahead = wrapAdd(invDepth, wrapMul(depthStep, 8));
+        if (ahead == 0) ahead = 1;
+        const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
+        const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
+        for (const int32_t stop = offset + count; offset < stop; ++offset) {
+            if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
+                depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+                painter.pixel(offset, texelIndex(uF, vF, S), intensity);
+            }
+            invDepth = wrapAdd(invDepth, depthStep);
+            uF = wrapAdd(uF, uStep);
+            vF = wrapAdd(vF, vStep);
+            if constexpr (N > 3) intensity = wrapAdd(intensity, intensityStep);
+        }
+        return;
+    }
     int32_t x = 0;
     while (x < count) {
         bigU = wrapAdd(bigU, wrapMul(stepU, 8));
