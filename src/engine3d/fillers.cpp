@@ -354,9 +354,9 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
     }
     int32_t uF = divide(shiftLeft(bigU, S), start);
     int32_t vF = divide(shiftLeft(bigV, S), start);
+    // One run for the plain copies: the quotients 8 pixels on set the steps, no run follows.
+    // (Measured: the lit painter's short spans take fewer instructions through the loop below.)
     if (Painter::fewestLanes == 0 && count <= 8) {
-        // One run for the plain copies: the quotients 8 pixels on set the steps, no run follows.
-        // (Measured: the lit painter's short spans take fewer instructions through the loop below.)
         int32_t ahead = wrapAdd(invDepth, wrapMul(depthStep, 8));
         if (ahead == 0) ahead = 1;
         const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
@@ -644,9 +644,10 @@ struct SilhouettePainter {
 
 // Each filler is flattened: the walk, its span painters and their pixel loops become one body, so
 // the quantities pass from the edges to the pixels in registers instead of through arrays on the
-// stack (measured: 2-9 % fewer instructions for a 3-pixel triangle). The painters' runs of lanes
-// that are kept out of line stay so.
-[[gnu::flatten]] void fillTextured(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
+// stack (measured: 2-13 % fewer instructions for triangles of 3 and 36 pixels). What is marked
+// noinline (the Gouraud lanes) stays a call.
+[[gnu::flatten]]
+void fillTextured(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
                   const ScreenVertex* corners, uint8_t additive, int32_t viewWidth,
                   int32_t viewHeight) {
     if (additive != 0) {
@@ -658,26 +659,30 @@ struct SilhouettePainter {
     }
 }
 
-[[gnu::flatten]] void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
+[[gnu::flatten]]
+void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
                      const ScreenVertex* corners, const LightSource& light, int32_t viewWidth,
                      int32_t viewHeight) {
     TexturedLitPainter painter{texture, frame, depthBuffer, light.red, light.green, light.blue};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
-[[gnu::flatten]] void fillTexturedIndexed(const uint8_t* texture, uint8_t* frame, uint32_t* depthBuffer,
+[[gnu::flatten]]
+void fillTexturedIndexed(const uint8_t* texture, uint8_t* frame, uint32_t* depthBuffer,
                          const ScreenVertex* corners, int32_t viewWidth, int32_t viewHeight) {
     TexturedIndexedPainter painter{texture, frame, depthBuffer};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
-[[gnu::flatten]] void fillGouraud(Rgb565* frame, uint32_t* depthBuffer, const ScreenVertex* corners,
+[[gnu::flatten]]
+void fillGouraud(Rgb565* frame, uint32_t* depthBuffer, const ScreenVertex* corners,
                  const LightSource& light, int32_t viewWidth, int32_t viewHeight) {
     GouraudPainter painter{frame, depthBuffer, light.red, light.green, light.blue};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
-[[gnu::flatten]] void fillSilhouette(uint8_t* frame, const ScreenVertex* corners, int32_t viewWidth,
+[[gnu::flatten]]
+void fillSilhouette(uint8_t* frame, const ScreenVertex* corners, int32_t viewWidth,
                     int32_t viewHeight) {
     SilhouettePainter painter{frame};
     walkTriangle(corners, viewWidth, viewHeight, painter);
