@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -105,26 +106,27 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
                                  -wrapMul(wrapAdd(c[2].px, -c[1].px), wrapAdd(c[1].py, -c[0].py)));
     if (area <= 0) return;
 
-    int top = 0, other = 1, bottom = 2;
+    // Sorted by row through pointers, so that no corner is fetched through an index.
+    const ScreenVertex *top = c, *other = c + 1, *bottom = c + 2;
     if (c[1].py < c[0].py) {
-        top = 1;
-        other = 0;
+        top = c + 1;
+        other = c;
     }
-    if (c[2].py < c[top].py) {
+    if (c[2].py < top->py) {
         bottom = top;
-        top = 2;
+        top = c + 2;
     }
-    if (c[bottom].py < c[other].py) std::swap(bottom, other);
-    if (c[top].py > viewHeight || c[bottom].py <= 0 || c[bottom].py == c[top].py) return;
+    if (bottom->py < other->py) std::swap(bottom, other);
+    if (top->py > viewHeight || bottom->py <= 0 || bottom->py == top->py) return;
     // Below a pointed top both edges start at T, so T's own row is empty: unless the top is
     // clipped (the edges then start lower), a triangle whose only row that could be drawn is
     // T's draws nothing, and the others begin one row lower.
-    const bool pointedTop = c[other].py > c[top].py && c[top].py >= 0;
-    if (pointedTop && std::min(c[bottom].py, viewHeight) <= c[top].py + 1) return;
+    const bool pointedTop = other->py > top->py && top->py >= 0;
+    if (pointedTop && std::min(bottom->py, viewHeight) <= top->py + 1) return;
 
-    const Corner t{c[top].px, c[top].py, toLanes<N>(painter.corner(c[top]))};
-    const Corner m{c[other].px, c[other].py, toLanes<N>(painter.corner(c[other]))};
-    const Corner b{c[bottom].px, c[bottom].py, toLanes<N>(painter.corner(c[bottom]))};
+    const Corner t{top->px, top->py, toLanes<N>(painter.corner(*top))};
+    const Corner m{other->px, other->py, toLanes<N>(painter.corner(*other))};
+    const Corner b{bottom->px, bottom->py, toLanes<N>(painter.corner(*bottom))};
 
     const int32_t side = wrapAdd(wrapMul(wrapAdd(b.py, -m.py), wrapAdd(m.px, -t.px)),
                                  -wrapMul(wrapAdd(b.px, -m.px), wrapAdd(m.py, -t.py)));
@@ -352,6 +354,25 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
     }
     int32_t uF = divide(shiftLeft(bigU, S), start);
     int32_t vF = divide(shiftLeft(bigV, S), start);
+    // One run for the plain copies: the quotients 8 pixels on set the steps, no run follows.
+    // (Measured: the lit painter's short spans take fewer instructions through the loop below.)
+    if (Painter::fewestLanes == 0 && count <= 8) {
+        int32_t ahead = wrapAdd(invDepth, wrapMul(depthStep, 8));
+        if (ahead == 0) ahead = 1;
+        const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
+        const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
+        for (const int32_t stop = offset + count; offset < stop; ++offset) {
+            if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
+                depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+                painter.pixel(offset, texelIndex(uF, vF, S), intensity);
+            }
+            invDepth = wrapAdd(invDepth, depthStep);
+            uF = wrapAdd(uF, uStep);
+            vF = wrapAdd(vF, vStep);
+            if constexpr (N > 3) intensity = wrapAdd(intensity, intensityStep);
+        }
+        return;
+    }
     int32_t x = 0;
     while (x < count) {
         bigU = wrapAdd(bigU, wrapMul(stepU, 8));
@@ -426,24 +447,21 @@ struct AddTexels {
 #endif
 };
 
+// Plain or additive texels: two walks, so that neither span painter's loop shares the other's
+// registers and no span asks which it is.
+template <bool Additive>
 struct TexturedPainter {
     static constexpr int count = 3;
     const Rgb565* texture;
     Rgb565* frame;
     uint32_t* depthBuffer;
-    bool additive;
     static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
-        if (additive)
-            additiveSpan(offset, n, q, dq);
+        if constexpr (Additive)
+            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
         else
             perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyTexels{texture, frame});
-    }
-    // Out of line, so that its lanes leave the plain copy's loop its registers.
-    [[gnu::noinline]] void additiveSpan(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
-                                        const std::array<int32_t, 3>& dq) const {
-        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
     }
 };
 
@@ -603,19 +621,45 @@ struct SilhouettePainter {
     static std::array<int32_t, 0> corner(const ScreenVertex&) { return {}; }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 0>&,
               const std::array<int32_t, 0>&) const {
-        std::fill(frame + offset, frame + offset + n, uint8_t{0});
+        uint8_t* at = frame + offset;
+        if (n >= 8) {
+            std::fill(at, at + n, uint8_t{0});
+            return;
+        }
+        // The short spans of small faces in at most three stores instead of a call to memset.
+        constexpr uint32_t zero = 0;
+        if (n & 4) {
+            std::memcpy(at, &zero, 4);
+            at += 4;
+        }
+        if (n & 2) {
+            std::memcpy(at, &zero, 2);
+            at += 2;
+        }
+        if (n & 1) *at = 0;
     }
 };
 
 }  // namespace
 
+// Each filler is flattened: the walk, its span painters and their pixel loops become one body, so
+// the quantities pass from the edges to the pixels in registers instead of through arrays on the
+// stack (measured: 2-13 % fewer instructions for triangles of 3 and 36 pixels). What is marked
+// noinline (the Gouraud lanes) stays a call.
+[[gnu::flatten]]
 void fillTextured(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
                   const ScreenVertex* corners, uint8_t additive, int32_t viewWidth,
                   int32_t viewHeight) {
-    TexturedPainter painter{texture, frame, depthBuffer, additive != 0};
-    walkTriangle(corners, viewWidth, viewHeight, painter);
+    if (additive != 0) {
+        TexturedPainter<true> painter{texture, frame, depthBuffer};
+        walkTriangle(corners, viewWidth, viewHeight, painter);
+    } else {
+        TexturedPainter<false> painter{texture, frame, depthBuffer};
+        walkTriangle(corners, viewWidth, viewHeight, painter);
+    }
 }
 
+[[gnu::flatten]]
 void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer,
                      const ScreenVertex* corners, const LightSource& light, int32_t viewWidth,
                      int32_t viewHeight) {
@@ -623,18 +667,21 @@ void fillTexturedLit(const Rgb565* texture, Rgb565* frame, uint32_t* depthBuffer
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
+[[gnu::flatten]]
 void fillTexturedIndexed(const uint8_t* texture, uint8_t* frame, uint32_t* depthBuffer,
                          const ScreenVertex* corners, int32_t viewWidth, int32_t viewHeight) {
     TexturedIndexedPainter painter{texture, frame, depthBuffer};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
+[[gnu::flatten]]
 void fillGouraud(Rgb565* frame, uint32_t* depthBuffer, const ScreenVertex* corners,
                  const LightSource& light, int32_t viewWidth, int32_t viewHeight) {
     GouraudPainter painter{frame, depthBuffer, light.red, light.green, light.blue};
     walkTriangle(corners, viewWidth, viewHeight, painter);
 }
 
+[[gnu::flatten]]
 void fillSilhouette(uint8_t* frame, const ScreenVertex* corners, int32_t viewWidth,
                     int32_t viewHeight) {
     SilhouettePainter painter{frame};
