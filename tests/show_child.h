@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "platform/display.h"
 #include "platform/platform.h"
 
 struct ShowChild {
@@ -36,6 +37,9 @@ inline ShowChild runShowInChild(const std::vector<std::string>& args, void (*tic
         close(fds[0]);
         if (!std::freopen("/dev/null", "w", stdout)) _exit(4);
         showChildPipe = fds[1];
+        // A machine just switched on: the DAC as a fresh process has it, whatever tests ran before
+        // in this process wrote to it.
+        displayState().dac.fill(0);
         setVirtualTickHook(tick);
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
