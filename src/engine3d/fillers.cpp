@@ -416,11 +416,12 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
     }
 }
 
-// Texels as they are.
+// Texels as they are: hi-colour ones, or palette indices into an 8-bit frame.
+template <typename Texel>
 struct CopyTexels {
     [[maybe_unused]] static constexpr int fewestLanes = 0;
-    const Rgb565* texels;
-    Rgb565* pixels;
+    const Texel* texels;
+    Texel* pixels;
     void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = texels[t]; }
 };
 
@@ -461,7 +462,7 @@ struct TexturedPainter {
         if constexpr (Additive)
             perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, AddTexels{texture, frame});
         else
-            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyTexels{texture, frame});
+            perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyTexels<Rgb565>{texture, frame});
     }
 };
 
@@ -516,14 +517,6 @@ struct TexturedLitPainter {
     }
 };
 
-// Palette indices as they are.
-struct CopyIndices {
-    [[maybe_unused]] static constexpr int fewestLanes = 0;
-    const uint8_t* texels;
-    uint8_t* pixels;
-    void pixel(int32_t o, uint32_t t, int32_t) const { pixels[o] = texels[t]; }
-};
-
 struct TexturedIndexedPainter {
     static constexpr int count = 3;
     const uint8_t* texture;
@@ -532,7 +525,7 @@ struct TexturedIndexedPainter {
     static std::array<int32_t, 3> corner(const ScreenVertex& v) { return DepthTexture::carried(v); }
     void span(int32_t offset, int32_t n, const std::array<int32_t, 3>& q,
               const std::array<int32_t, 3>& dq) const {
-        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyIndices{texture, frame});
+        perspectiveSpan<5, 3>(depthBuffer, offset, n, q, dq, CopyTexels<uint8_t>{texture, frame});
     }
 };
 
