@@ -312,6 +312,25 @@ inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t of
 }
 #endif
 
+// Paints `count` pixels one by one from `offset`, each that passes the depth test, and carries the
+// span's quantities past them. Inlined, so its references stay in the caller's registers.
+template <int S, int N, typename Painter>
+[[gnu::always_inline]] inline void paintPixels(const Painter& painter, uint32_t* depthBuffer, int32_t& offset,
+                                               int32_t count, int32_t& invDepth, int32_t depthStep, int32_t& uF,
+                                               int32_t uStep, int32_t& vF, int32_t vStep, int32_t& intensity,
+                                               int32_t intensityStep) {
+    for (const int32_t stop = offset + count; offset < stop; ++offset) {
+        if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
+            depthBuffer[offset] = static_cast<uint32_t>(invDepth);
+            painter.pixel(offset, texelIndex(uF, vF, S), intensity);
+        }
+        invDepth = wrapAdd(invDepth, depthStep);
+        uF = wrapAdd(uF, uStep);
+        vF = wrapAdd(vF, vStep);
+        if constexpr (N > 3) intensity = wrapAdd(intensity, intensityStep);
+    }
+}
+
 // A perspective-correct span with s fraction bits: exact u and v every 8 pixels, linear between.
 // The painter's `pixel(offset, texelIndex, intensity)` paints a pixel that passed the depth test.
 // With SSE2, a run of at least the painter's `fewestLanes` pixels (0: never) goes through its
@@ -361,16 +380,8 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         if (ahead == 0) ahead = 1;
         const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
         const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
-        for (const int32_t stop = offset + count; offset < stop; ++offset) {
-            if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
-                depthBuffer[offset] = static_cast<uint32_t>(invDepth);
-                painter.pixel(offset, texelIndex(uF, vF, S), intensity);
-            }
-            invDepth = wrapAdd(invDepth, depthStep);
-            uF = wrapAdd(uF, uStep);
-            vF = wrapAdd(vF, vStep);
-            if constexpr (N > 3) intensity = wrapAdd(intensity, intensityStep);
-        }
+        paintPixels<S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, uF, uStep, vF, vStep, intensity,
+                          intensityStep);
         return;
     }
     int32_t x = 0;
@@ -401,16 +412,9 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
             }
         }
 #endif
-        for (; x < runEnd; ++x, ++offset) {
-            if (static_cast<uint32_t>(invDepth) > depthBuffer[offset]) {
-                depthBuffer[offset] = static_cast<uint32_t>(invDepth);
-                painter.pixel(offset, texelIndex(uF, vF, S), intensity);
-            }
-            invDepth = wrapAdd(invDepth, depthStep);
-            uF = wrapAdd(uF, uStep);
-            vF = wrapAdd(vF, vStep);
-            if constexpr (N > 3) intensity = wrapAdd(intensity, intensityStep);
-        }
+        paintPixels<S, N>(painter, depthBuffer, offset, runEnd - x, invDepth, depthStep, uF, uStep, vF, vStep,
+                          intensity, intensityStep);
+        x = runEnd;
         uF = uE;
         vF = vE;
     }
