@@ -232,7 +232,9 @@ int runWholeShow(int argc, const char* const* argv) {
 
     // The module's order list may never lead to the end of the show; that is its rule, but it is
     // said, and a recording then ends at the length it estimated plus a margin.
-    const ShowCourse course = musicShowCourse(show.moduleHandle, line.platform.startOrder, showEndOrder);
+    // Only a recording needs the length (for its progress line, or to end a show that never does).
+    const bool recording = !line.platform.recordVideo.empty();
+    const ShowCourse course = musicShowCourse(show.moduleHandle, line.platform.startOrder, showEndOrder, recording);
     if (line.platform.stopAfterMs < 0) {
         if (!course.titleEnds)
             std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");

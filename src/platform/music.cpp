@@ -168,9 +168,9 @@ void pollMusicStatus(int playHandle, MusicStatus& status) {
     status.songLoopCount = (s.song.wrapIndex >= 0 && orderIndex >= s.song.wrapIndex) ? 1 : 0;
 }
 
-ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder) {
+ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {
     if (scripted()) return ShowCourse{};
-    return playerShowCourse(moduleHandle, startOrder, endOrder);
+    return playerShowCourse(moduleHandle, startOrder, endOrder, withSeconds);
 }
 
 void musicStop(int playHandle) {

@@ -29,14 +29,16 @@ void musicSetPosition(int playHandle, int order);
 void pollMusicStatus(int playHandle, MusicStatus& status);
 // What the loaded module makes of a show that starts the music at `startOrder` and ends when the
 // music reaches `endOrder` or a later order (the title first, until the song wraps, when
-// `startOrder` is `endOrder` or more), following the order list as the player plays it.
+// `startOrder` is `endOrder` or more), following the order list as the player plays it. The
+// length takes a run of the player through the song (a few milliseconds of start-up): it is
+// worked out only when `withSeconds` asks for it, and is 0 otherwise.
 struct ShowCourse {
     bool ends = true;        // the music reaches endOrder after the title
     bool titleEnds = true;   // the song wraps after the start (false: the title never ends)
     double seconds = 0;      // the run's estimated length: to endOrder, or, when the show never
                              // ends, the title and one pass of the song; 0 when unknown
 };
-ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder);
+ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
 void musicStop(int playHandle);
 void musicFreeModule(int moduleHandle);
 void musicClose();

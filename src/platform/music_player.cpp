@@ -555,7 +555,7 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     status = statusAtFrame(*r, heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate));
 }
 
-ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder) {
+ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {
     PlayerState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     ShowCourse course;
@@ -566,6 +566,7 @@ ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrd
     const S3mShowEnd end = s3mFollowShow(song, startOrder, endOrder);
     course.ends = end == S3mShowEnd::reached;
     course.titleEnds = end != S3mShowEnd::neverWraps;
+    if (!withSeconds) return course;
     // The timing is the player's: a module of its own, so that playback is not disturbed.
     openmpt_module* module = openmpt_module_create_from_memory2(song.playBytes.data(), song.playBytes.size(),
                                                                 openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,

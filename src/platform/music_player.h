@@ -61,7 +61,7 @@ void playerPreloadModule(const char* path);
 int playerPlay(int moduleHandle, bool loop);
 void playerSetPosition(int playHandle, int order);
 void playerPollStatus(int playHandle, MusicStatus& status);
-ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder);
+ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
 void playerStop(int playHandle);
 void playerFreeModule(int moduleHandle);
 void playerClose();
