@@ -61,8 +61,18 @@ void composeRimbFrame(uint8_t* frame, const uint8_t* objectLayer, const uint8_t*
             uint8_t* block = frame + 4 * by * frameWidth + 4 * bx;
             for (int y = 0; y < 4; ++y) std::memset(block + y * frameWidth, value, 4);
         }
-    for (int n = 0; n < framePixels; ++n)
-        if (objectLayer[n] != layerBackground) frame[n] = objectLayer[n];
+    // The object over the mosaic, 16 pixels at a time: a branch per pixel mispredicts along the
+    // object's edges.
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    static_assert(framePixels % 16 == 0, "whole groups of 16 pixels");
+    for (int n = 0; n < framePixels; n += 16) {
+        Bytes16 layer, under;
+        std::memcpy(&layer, objectLayer + n, 16);
+        std::memcpy(&under, frame + n, 16);
+        const Bytes16 shown = layer != layerBackground;  // all ones where the object is
+        const Bytes16 mixed = (layer & shown) | (under & ~shown);
+        std::memcpy(frame + n, &mixed, 16);
+    }
     // The sprite in the lower right corner and, upside down, in the upper left one; 0 is clear.
     for (int y = 0; y < spriteSize; ++y)
         for (int x = 0; x < spriteSize; ++x) {
