@@ -343,3 +343,40 @@ TEST(EngineRenderer, AtRestDrawsWhatTheWorkingCopyDrawsWithoutTouchingIt) {
         }
     }
 }
+
+// A face with an index at or past the mesh's vertex count draws nothing in either pass, whether
+// or not another face's index lies far beyond every vertex, and also when the vertex record past
+// the count exists or the face has a corner before the near plane: the frame is that of the valid
+// faces alone.
+TEST(EngineRenderer, FacesPastTheLastVertexDrawNothing) {
+    // The square at depth 1000, vertex 4 at depth 5 (before the near plane), vertex 5 past the count.
+    const std::vector<std::array<int32_t, 3>> points = {{-200, 0, 200}, {200, 0, 200}, {200, 0, -200},
+                                                        {-200, 0, -200}, {0, 995, 0},   {0, 0, 300}};
+    const std::vector<Face> valid = {{0, 1, 2}, {0, 2, 3}, {0, 1, 4}, {4, 2, 3}};
+    const std::vector<Face> past = {{0, 1, 5}, {5, 2, 3}, {4, 1, 5}, {0, 2, 6}, {7, 7, 7}, {5, 4, 0}};
+    auto render = [&](const std::vector<Face>& faces, int32_t mode, bool outline) {
+        Scene s(points, faces, mode, 1000);
+        s.mesh().vertexCount = 5;
+        s.object.aspect = 27307;
+        s.object.outlinePass = outline ? 1 : 0;
+        s.render();
+        return std::make_pair(s.frame8, s.frame16);
+    };
+    for (int32_t mode : {0, 2}) {
+        for (bool outline : {false, true}) {
+            const auto expected = render(valid, mode, outline);
+            EXPECT_GT(changedPixels(expected.first, 200) + static_cast<int>(std::count_if(
+                          expected.second.begin(), expected.second.end(), [](Rgb565 p) { return p != 0x1234; })),
+                      1000);
+            std::vector<Face> mixed;
+            for (size_t i = 0; i < past.size(); ++i) {
+                mixed.push_back(past[i]);
+                if (i < valid.size()) mixed.push_back(valid[i]);
+            }
+            EXPECT_EQ(render(mixed, mode, outline), expected) << "mode " << mode << " outline " << outline;
+            mixed.push_back({0, 1, 4000000000u});  // far past every vertex
+            mixed.push_back({2147483648u, 2, 3});
+            EXPECT_EQ(render(mixed, mode, outline), expected) << "mode " << mode << " outline " << outline;
+        }
+    }
+}

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -109,6 +111,10 @@ size_t vertexLimit(const SubObject& mesh, bool atRest) {
                      mesh.projVertices.size()});
 }
 
+size_t faceLimit(const SubObject& mesh) {
+    return std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+}
+
 bool faceInRange(const Face& f, size_t vertices) {
     return f.a < vertices && f.b < vertices && f.c < vertices;
 }
@@ -201,6 +207,53 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
 // through the clipper. `position` repeats px and py for the back-face test.
 constexpr uint8_t nearBit = 16;
 
+// Face indices without a test per face: when every index of the mesh lies below the power of two
+// `span` at or above the vertex count, the flags run on to `span` entries, those past the last
+// vertex holding `outOfRangeBit`, and a face with such a corner is left out as faceInRange would
+// leave it. Otherwise (a damaged mesh) each face is tested.
+constexpr uint8_t outOfRangeBit = 32;
+
+// The power of two at or above `count` when every face index lies below it, else 0.
+size_t indexSpan(const SubObject& mesh, size_t count) {
+    const size_t faces = faceLimit(mesh);
+    if (count == 0 || count > (size_t{1} << 31)) return 0;
+    size_t span = 1;
+    while (span < count) span <<= 1;
+    // The union of the bits of every index, 16 bytes at a time: the indices are the 32-bit words
+    // of the face array, so the union of its words in each of the four lanes covers them all.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mesh.faces.data());
+    const size_t words = faces * 3;
+    size_t w = 0;
+    uint32_t bits = 0;
+#if defined(__SSE2__)
+    auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * at)); };
+    __m128i lanes = _mm_setzero_si128(), more = _mm_setzero_si128();
+    for (; w + 16 <= words; w += 16) {
+        lanes = _mm_or_si128(lanes, _mm_or_si128(load(w), load(w + 4)));
+        more = _mm_or_si128(more, _mm_or_si128(load(w + 8), load(w + 12)));
+    }
+    for (; w + 4 <= words; w += 4) lanes = _mm_or_si128(lanes, load(w));
+    lanes = _mm_or_si128(lanes, more);
+    lanes = _mm_or_si128(lanes, _mm_srli_si128(lanes, 8));
+    lanes = _mm_or_si128(lanes, _mm_srli_si128(lanes, 4));
+    bits = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
+#endif
+    for (; w < words; ++w) {
+        uint32_t word;
+        std::memcpy(&word, bytes + 4 * w, sizeof word);
+        bits |= word;
+    }
+    return bits < span ? span : 0;
+}
+
+// Sizes the flags for `span` entries (at least `count`) and marks those past the last vertex.
+void markPastLastVertex(std::vector<uint8_t>& flags, size_t count, size_t span) {
+    const size_t entries = std::max(count, span);
+    if (flags.size() < entries) flags.resize(entries);
+    std::fill(flags.begin() + static_cast<std::ptrdiff_t>(count), flags.begin() + static_cast<std::ptrdiff_t>(entries),
+              outOfRangeBit);
+}
+
 struct CornerCache {
     std::vector<ScreenVertex> corners;
     std::vector<uint8_t> flags;
@@ -227,9 +280,9 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
                      const Frame& frame, size_t count) {
     if (cache.corners.size() < count) {
         cache.corners.resize(count);
-        cache.flags.resize(count);
         cache.position.resize(count);
     }
+    if (cache.flags.size() < count) cache.flags.resize(count);
     const ProjectedVertex* projected = mesh.projVertices.data();
     ScreenVertex* corners = cache.corners.data();
     uint8_t* flags = cache.flags.data();
@@ -261,12 +314,12 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
     }
 }
 
-void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
-    const size_t count = vertexLimit(mesh, atRest);
-    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+// The main pass's faces; `checked`: each face's indices are tested against the vertex count,
+// otherwise the flags past the last vertex leave out a face that reaches beyond it.
+template <bool checked>
+void drawFaces(const Object3D& object, const SubObject& mesh, const Frame& frame, const CornerCache& cache,
+               size_t faces, size_t count) {
     const int32_t extent = object.extent;
-    thread_local CornerCache cache;
-    fillCornerCache(cache, object, mesh, frame, count);
     const ProjectedVertex* projected = mesh.projVertices.data();
     const ScreenVertex* corners = cache.corners.data();
     const uint8_t* flags = cache.flags.data();
@@ -274,9 +327,10 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame,
     const Face* faceList = mesh.faces.data();
     for (size_t i = 0; i < faces; ++i) {
         const Face f = faceList[i];
-        if (!faceInRange(f, count)) continue;
+        if (checked && !faceInRange(f, count)) continue;
         const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
-        if (((fa | fb | fc) & nearBit) == 0) {
+        const uint8_t any = fa | fb | fc;
+        if ((any & (nearBit | outOfRangeBit)) == 0) {
             // No corner is clipped: the slots keep the face's order. A triangle wholly beyond one
             // side of the view, or a back face, draws nothing in any filler.
             if ((fa & fb & fc) != 0) continue;
@@ -288,6 +342,7 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame,
             drawTriangle(object, mesh, frame, s);
             continue;
         }
+        if (!checked && (any & outOfRangeBit) != 0) continue;
         ProjectedVertex slot[3] = {projected[f.a], projected[f.b], projected[f.c]};
         // Order by depth: a the nearest, b the farthest, c the middle corner.
         int a = 0, b = 2, c = 1;
@@ -320,16 +375,48 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame,
     }
 }
 
+
+void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame, size_t count, size_t span) {
+    const size_t faces = faceLimit(mesh);
+    thread_local CornerCache cache;
+    fillCornerCache(cache, object, mesh, frame, count);
+    if (span != 0) {
+        markPastLastVertex(cache.flags, count, span);
+        drawFaces<false>(object, mesh, frame, cache, faces, count);
+    } else {
+        drawFaces<true>(object, mesh, frame, cache, faces, count);
+    }
+}
+
+// The outline pass's faces, with or without a test of each face's indices (as drawFaces).
+template <bool checked>
+void outlineFaces(const SubObject& mesh, const Frame& frame, const uint8_t* flags, const int64_t* position,
+                  size_t faces, size_t count) {
+    const Face* faceList = mesh.faces.data();
+    for (size_t i = 0; i < faces; ++i) {
+        const Face f = faceList[i];
+        if (checked && !faceInRange(f, count)) continue;
+        const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
+        if (((fa | fb | fc) & (nearBit | outOfRangeBit)) != 0 || (fa & fb & fc) != 0) continue;
+        const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
+        if (!frontFacing(columnOf(p[0]), rowOf(p[0]), columnOf(p[1]), rowOf(p[1]), columnOf(p[2]), rowOf(p[2])))
+            continue;
+        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
+        for (int k = 0; k < 3; ++k) {
+            s[k].px = columnOf(p[k]);
+            s[k].py = rowOf(p[k]);
+        }
+        fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+    }
+}
+
 // The outline pass projects each vertex once, 100 units nearer and with the fixed aspect; a face
 // with a corner at depth 100 or nearer draws no silhouette.
-void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
-    const size_t count = vertexLimit(mesh, atRest);
-    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame, size_t count, size_t span) {
+    const size_t faces = faceLimit(mesh);
     thread_local CornerCache cache;
-    if (cache.flags.size() < count) {
-        cache.flags.resize(count);
-        cache.position.resize(count);
-    }
+    if (cache.flags.size() < count) cache.flags.resize(count);
+    if (cache.position.size() < count) cache.position.resize(count);
     const ProjectedVertex* projected = mesh.projVertices.data();
     uint8_t* flags = cache.flags.data();
     int64_t* position = cache.position.data();
@@ -347,20 +434,12 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
         flags[j] = outsideFlags(px, py, frame);
         position[j] = packPosition(px, py);
     }
-    for (size_t i = 0; i < faces; ++i) {
-        const Face f = mesh.faces[i];
-        if (!faceInRange(f, count)) continue;
-        const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
-        if (((fa | fb | fc) & nearBit) != 0 || (fa & fb & fc) != 0) continue;
-        const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
-        if (!frontFacing(columnOf(p[0]), rowOf(p[0]), columnOf(p[1]), rowOf(p[1]), columnOf(p[2]), rowOf(p[2])))
-            continue;
-        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
-        for (int k = 0; k < 3; ++k) {
-            s[k].px = columnOf(p[k]);
-            s[k].py = rowOf(p[k]);
-        }
-        fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+    if (span != 0) {
+        markPastLastVertex(cache.flags, count, span);
+        flags = cache.flags.data();
+        outlineFaces<false>(mesh, frame, flags, position, faces, count);
+    } else {
+        outlineFaces<true>(mesh, frame, flags, position, faces, count);
     }
 }
 
@@ -446,12 +525,21 @@ void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const in
 
     for (size_t m = 0; m < meshes; ++m)
         if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable, !working.read(m));
-    if (object.outlinePass != 0)
-        for (size_t m = 0; m < meshes; ++m)
-            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, !working.read(m));
+    // Each mesh's vertex count and index span, for both passes over its faces.
+    thread_local std::vector<std::pair<size_t, size_t>> bounds;
+    bounds.resize(meshes);
     for (size_t m = 0; m < meshes; ++m) {
         const SubObject& mesh = object.meshes[m];
-        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, !working.read(m));
+        if (mesh.visible != 1) continue;
+        const size_t count = vertexLimit(mesh, !working.read(m));
+        bounds[m] = {count, indexSpan(mesh, count)};
+    }
+    if (object.outlinePass != 0)
+        for (size_t m = 0; m < meshes; ++m)
+            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, bounds[m].first, bounds[m].second);
+    for (size_t m = 0; m < meshes; ++m) {
+        const SubObject& mesh = object.meshes[m];
+        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, bounds[m].first, bounds[m].second);
     }
 }
 
