@@ -53,27 +53,40 @@ bool rejected(const ScreenVertex* s, int32_t viewWidth, int32_t viewHeight) {
            all([&](const ScreenVertex& v) { return v.py >= viewHeight; });
 }
 
-void drawTriangle(const Object3D& object, const SubObject& mesh, const Frame& frame,
-                  const ScreenVertex* s) {
+// Calls `body` with the painter of the object's render mode: a callable that draws the three
+// corners it is given with that mode's filler. Chosen once per mesh, so that no face asks which
+// filler it goes to. Render modes past 4 draw nothing.
+template <typename Body>
+void withPainter(const Object3D& object, const SubObject& mesh, const Frame& frame, Body body) {
     switch (object.renderMode) {
         case 0:
-            fillTextured(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
-                         mesh.additive, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillTextured(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s, mesh.additive,
+                             frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 1:
-            fillTexturedLit(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
-                            *object.lightSource, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillTexturedLit(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
+                                *object.lightSource, frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 2:
-            fillTexturedIndexed(mesh.texture8, static_cast<uint8_t*>(frame.pixels), frame.depthBuffer,
-                                s, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillTexturedIndexed(mesh.texture8, static_cast<uint8_t*>(frame.pixels), frame.depthBuffer, s,
+                                    frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 3:
-            fillGouraud(static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s, *object.lightSource,
-                        frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillGouraud(static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s, *object.lightSource,
+                            frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 4:
-            fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+            });
             break;
         default:
             break;
@@ -81,13 +94,13 @@ void drawTriangle(const Object3D& object, const SubObject& mesh, const Frame& fr
 }
 
 // Projects the three slots, applies the rejection test and hands the triangle to the filler.
-void projectAndDraw(const Object3D& object, const SubObject& mesh, const Frame& frame,
-                    const ProjectedVertex* slots) {
+template <typename Paint>
+void projectAndDraw(const Object3D& object, const Frame& frame, const ProjectedVertex* slots, Paint& paint) {
     ScreenVertex s[3];
     for (int i = 0; i < 3; ++i)
         s[i] = projectCorner(slots[i], object.screenCenterX, object.screenCenterY, object.aspect);
     if (rejected(s, frame.viewWidth, frame.viewHeight)) return;
-    drawTriangle(object, mesh, frame, s);
+    paint(s);
 }
 
 // Whether a mesh can be drawn in the object's render mode: the filler's texture or light exists.
@@ -316,9 +329,9 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
 
 // The main pass's faces; `checked`: each face's indices are tested against the vertex count,
 // otherwise the flags past the last vertex leave out a face that reaches beyond it.
-template <bool checked>
+template <bool checked, typename Paint>
 void drawFaces(const Object3D& object, const SubObject& mesh, const Frame& frame, const CornerCache& cache,
-               size_t faces, size_t count) {
+               size_t faces, size_t count, Paint& paint) {
     const int32_t extent = object.extent;
     const ProjectedVertex* projected = mesh.projVertices.data();
     const ScreenVertex* corners = cache.corners.data();
@@ -339,7 +352,7 @@ void drawFaces(const Object3D& object, const SubObject& mesh, const Frame& frame
             const int32_t x2 = columnOf(p2), y2 = rowOf(p2);
             if (!frontFacing(x0, y0, x1, y1, x2, y2)) continue;
             const ScreenVertex s[3] = {corners[f.a], corners[f.b], corners[f.c]};
-            drawTriangle(object, mesh, frame, s);
+            paint(s);
             continue;
         }
         if (!checked && (any & outOfRangeBit) != 0) continue;
@@ -360,17 +373,17 @@ void drawFaces(const Object3D& object, const SubObject& mesh, const Frame& frame
         if (slot[c].viewZ < nearViewZ) {
             clipToNearPlane(slot[a], slot[b], extent);
             clipToNearPlane(slot[c], slot[b], extent);
-            projectAndDraw(object, mesh, frame, slot);
+            projectAndDraw(object, frame, slot, paint);
         } else {  // only the nearest corner lies before the near plane
             const ProjectedVertex keptA = slot[a], keptC = slot[c];
             clipToNearPlane(slot[a], slot[b], extent);
             const ProjectedVertex keptA1 = slot[a];
-            projectAndDraw(object, mesh, frame, slot);
+            projectAndDraw(object, frame, slot, paint);
             slot[a] = keptA1;
             slot[c] = keptA;
             slot[b] = keptC;
             clipToNearPlane(slot[c], slot[b], extent);
-            projectAndDraw(object, mesh, frame, slot);
+            projectAndDraw(object, frame, slot, paint);
         }
     }
 }
@@ -380,12 +393,13 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame,
     const size_t faces = faceLimit(mesh);
     thread_local CornerCache cache;
     fillCornerCache(cache, object, mesh, frame, count);
-    if (span != 0) {
-        markPastLastVertex(cache.flags, count, span);
-        drawFaces<false>(object, mesh, frame, cache, faces, count);
-    } else {
-        drawFaces<true>(object, mesh, frame, cache, faces, count);
-    }
+    if (span != 0) markPastLastVertex(cache.flags, count, span);
+    withPainter(object, mesh, frame, [&](auto paint) {
+        if (span != 0)
+            drawFaces<false>(object, mesh, frame, cache, faces, count, paint);
+        else
+            drawFaces<true>(object, mesh, frame, cache, faces, count, paint);
+    });
 }
 
 // The outline pass's faces, with or without a test of each face's indices (as drawFaces).
