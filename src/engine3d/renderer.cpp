@@ -175,6 +175,9 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
         sineTable[static_cast<uint32_t>(wrapAdd(991, -wrapMul(7, mesh.squashPhase))) & 1023];
     const bool lit = (object.renderMode & 1) == 1 && object.lightSource != nullptr;
     const int32_t numerator = shiftLeft(object.extent, 17);
+    // The light and the ambient level in locals: the stores of the loop could otherwise alias them.
+    const LightSource light = lit ? *object.lightSource : LightSource{};
+    const int32_t ambient = object.ambient;
 #if defined(__SSE2__)
     const ViewRows rows = viewRows(r, vp);
 #endif
@@ -205,10 +208,9 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
             p.v = w.v;
         }
         if (lit) {
-            const LightSource& light = *object.lightSource;
             const int32_t level =
                 wrapAdd(wrapAdd(mul15(light.dirX, w.nx), mul15(light.dirY, w.ny)), mul15(light.dirZ, w.nz)) >> 7;
-            p.intensity = level <= object.ambient ? object.ambient : std::min(level, 255);
+            p.intensity = level <= ambient ? ambient : std::min(level, 255);
         }
     }
 }
@@ -407,6 +409,7 @@ template <bool checked>
 void outlineFaces(const SubObject& mesh, const Frame& frame, const uint8_t* flags, const int64_t* position,
                   size_t faces, size_t count) {
     const Face* faceList = mesh.faces.data();
+    ScreenVertex s[3] = {};  // the silhouette filler reads only px and py, set for each face
     for (size_t i = 0; i < faces; ++i) {
         const Face f = faceList[i];
         if (checked && !faceInRange(f, count)) continue;
@@ -415,7 +418,6 @@ void outlineFaces(const SubObject& mesh, const Frame& frame, const uint8_t* flag
         const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
         if (!frontFacing(columnOf(p[0]), rowOf(p[0]), columnOf(p[1]), rowOf(p[1]), columnOf(p[2]), rowOf(p[2])))
             continue;
-        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
         for (int k = 0; k < 3; ++k) {
             s[k].px = columnOf(p[k]);
             s[k].py = rowOf(p[k]);
