@@ -390,7 +390,6 @@ void drawFaces(const Object3D& object, const SubObject& mesh, const Frame& frame
     }
 }
 
-
 void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame, size_t count, size_t span) {
     const size_t faces = faceLimit(mesh);
     thread_local CornerCache cache;
