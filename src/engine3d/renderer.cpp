@@ -275,16 +275,28 @@ struct CornerCache {
     std::vector<int64_t> position;  // px in the low half, py in the high half
 };
 
-uint8_t outsideFlags(int32_t px, int32_t py, const Frame& frame) {
-    return static_cast<uint8_t>((px < 0 ? 1 : 0) | (px >= frame.viewWidth ? 2 : 0) | (py < 0 ? 4 : 0) |
-                                (py >= frame.viewHeight ? 8 : 0));
-}
-
-inline int64_t packPosition(int32_t px, int32_t py) {
-    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(py)) << 32) | static_cast<uint32_t>(px));
-}
 inline int32_t columnOf(int64_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position)); }
 inline int32_t rowOf(int64_t position) { return static_cast<int32_t>(static_cast<uint64_t>(position) >> 32); }
+
+// The flags and the packed position of the corner (px, py): a bit for each side of the view it
+// lies beyond (px < 0, px >= width, py < 0, py >= height: bits 0 to 3), and px in the low half, py
+// in the high half. With SSE2 the four comparisons are two of two lanes, and their sign bits the
+// flags.
+inline void placeCorner(int32_t px, int32_t py, const Frame& frame, uint8_t& flags, int64_t& position) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i at = _mm_unpacklo_epi32(_mm_cvtsi32_si128(px), _mm_cvtsi32_si128(py));  // px, py
+    const __m128i before = _mm_cmpgt_epi32(_mm_setzero_si128(), at);                         // px < 0, py < 0
+    const __m128i within = _mm_cmpgt_epi32(_mm_setr_epi32(frame.viewWidth, frame.viewHeight, 0, 0), at);
+    const __m128i beyond = _mm_xor_si128(within, _mm_set1_epi32(-1));  // px >= width, py >= height
+    // px < 0, px >= width, py < 0, py >= height: bits 0 to 3.
+    flags = static_cast<uint8_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_unpacklo_epi32(before, beyond))));
+    position = _mm_cvtsi128_si64(at);
+#else
+    flags = static_cast<uint8_t>((px < 0 ? 1 : 0) | (px >= frame.viewWidth ? 2 : 0) | (py < 0 ? 4 : 0) |
+                                 (py >= frame.viewHeight ? 8 : 0));
+    position = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(py)) << 32) | static_cast<uint32_t>(px));
+#endif
+}
 
 // The fillers' back-face test: the corners run clockwise on the screen.
 inline bool frontFacing(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -324,8 +336,7 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
         s.u = p.u;
         s.v = p.v;
         s.intensity = p.intensity;
-        flags[j] = outsideFlags(px, py, frame);
-        position[j] = packPosition(px, py);
+        placeCorner(px, py, frame, flags[j], position[j]);
     }
 }
 
@@ -446,8 +457,7 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
         // A divisor of at least 1: the quotients need no guard for -1.
         const int32_t px = wrapAdd((p.viewX >> 8) / depth, centerX);
         const int32_t py = wrapAdd(mul15(shiftLeft(p.viewY / depth, 7), outlineAspect) >> 15, centerY);
-        flags[j] = outsideFlags(px, py, frame);
-        position[j] = packPosition(px, py);
+        placeCorner(px, py, frame, flags[j], position[j]);
     }
     if (span != 0) {
         markPastLastVertex(cache.flags, count, span);
