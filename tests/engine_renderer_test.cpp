@@ -343,3 +343,116 @@ TEST(EngineRenderer, AtRestDrawsWhatTheWorkingCopyDrawsWithoutTouchingIt) {
         }
     }
 }
+
+// A face with an index at or past the mesh's vertex count draws nothing in either pass, whether
+// or not another face's index lies far beyond every vertex, and also when the vertex record past
+// the count exists or the face has a corner before the near plane: the frame is that of the valid
+// faces alone.
+TEST(EngineRenderer, FacesPastTheLastVertexDrawNothing) {
+    // The square at depth 1000, vertex 4 at depth 5 (before the near plane), vertex 5 past the count.
+    const std::vector<std::array<int32_t, 3>> points = {{-200, 0, 200}, {200, 0, 200}, {200, 0, -200},
+                                                        {-200, 0, -200}, {0, 995, 0},   {0, 0, 300}};
+    const std::vector<Face> valid = {{0, 1, 2}, {0, 2, 3}, {0, 1, 4}, {4, 2, 3}};
+    const std::vector<Face> past = {{0, 1, 5}, {5, 2, 3}, {4, 1, 5}, {0, 2, 6}, {7, 7, 7}, {5, 4, 0}};
+    auto render = [&](const std::vector<Face>& faces, int32_t mode, bool outline) {
+        Scene s(points, faces, mode, 1000);
+        s.mesh().vertexCount = 5;
+        s.object.aspect = 27307;
+        s.object.outlinePass = outline ? 1 : 0;
+        s.render();
+        return std::make_pair(s.frame8, s.frame16);
+    };
+    for (int32_t mode : {0, 2}) {
+        for (bool outline : {false, true}) {
+            const auto expected = render(valid, mode, outline);
+            EXPECT_GT(changedPixels(expected.first, 200) + static_cast<int>(std::count_if(
+                          expected.second.begin(), expected.second.end(), [](Rgb565 p) { return p != 0x1234; })),
+                      1000);
+            std::vector<Face> mixed;
+            for (size_t i = 0; i < past.size(); ++i) {
+                mixed.push_back(past[i]);
+                if (i < valid.size()) mixed.push_back(valid[i]);
+            }
+            EXPECT_EQ(render(mixed, mode, outline), expected) << "mode " << mode << " outline " << outline;
+            mixed.push_back({0, 1, 4000000000u});  // far past every vertex
+            mixed.push_back({2147483648u, 2, 3});
+            EXPECT_EQ(render(mixed, mode, outline), expected) << "mode " << mode << " outline " << outline;
+        }
+    }
+}
+
+// The renderer's shortcuts (a triangle wholly beyond one side of the view, a back face) leave out
+// only what the filler would draw nothing of: random triangles whose corners land anywhere in the
+// 32-bit range (the view transform wraps), all beyond the near plane, draw exactly what handing
+// each projected face to the filler in order draws, in views of several sizes.
+TEST(EngineRenderer, SideAndBackFaceShortcutsMatchTheFiller) {
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<std::array<int32_t, 3>> points;
+    for (int i = 0; i < 300; ++i) {
+        // x and z anywhere (wrapping in the view transform); y keeps the depth in 1000..5000.
+        const auto wide = static_cast<int32_t>(next());
+        const int32_t near = static_cast<int32_t>(next() % 2000) - 1000;
+        const int32_t x = (i % 3 == 0) ? wide : near;
+        const int32_t z = (i % 5 == 0) ? static_cast<int32_t>(next()) : static_cast<int32_t>(next() % 1600) - 800;
+        points.push_back({x, -1000 - static_cast<int32_t>(next() % 4000), z});
+    }
+    // And corners a few pixels either side of each edge of the view (depth 256: half a pixel a unit).
+    for (int32_t a = -12; a <= 12; a += 3)
+        for (int32_t b : {-330, -320, -310, 310, 320, 330})
+            for (int32_t c : {-210, -200, -190, 190, 200, 210}) {
+                points.push_back({b + a, -257, c - a});
+                points.push_back({c + a, -257, b - a});
+            }
+    const auto border = static_cast<uint32_t>(points.size() - 300);
+    // Tall slivers along the right edge (columns 317 to 322) and the bottom edge (rows 197 to 202).
+    const auto sliver = static_cast<uint32_t>(points.size());
+    for (int32_t k = 0; k < 12; ++k)
+        for (int32_t t : {-150, -20, 0, 90}) {
+            points.push_back({314 + k, -257, t});
+            points.push_back({t, -257, -194 - k});
+        }
+    std::vector<Face> faces;
+    for (int i = 0; i < 600; ++i) faces.push_back({next() % 300, next() % 300, next() % 300});
+    for (int i = 0; i < 3000; ++i) faces.push_back({300 + next() % border, 300 + next() % border, 300 + next() % border});
+    for (int i = 0; i < 2000; ++i) {
+        const uint32_t side = next() % 2;  // the right edge's points are even, the bottom edge's odd
+        faces.push_back({sliver + 2 * (next() % 48) + side, sliver + 2 * (next() % 48) + side,
+                         sliver + 2 * (next() % 48) + side});
+    }
+    const std::array<std::array<int32_t, 2>, 5> views = {{{320, 200}, {100, 60}, {1, 1}, {0, 200}, {-2147483647 - 1, -5}}};
+    for (const auto& view : views) {
+        Scene s(points, faces, 4, 0);
+        s.object.viewWidth = view[0];
+        s.object.viewHeight = view[1];
+        s.render();
+        std::vector<uint8_t> expected(framePixels, 200);
+        const auto& pv = s.mesh().projVertices;
+        for (const Face& f : faces) {
+            ASSERT_GE(pv[f.a].viewZ >> 15, 10);
+            const ScreenVertex tri[3] = {projectCorner(pv[f.a], 160, 100, 0), projectCorner(pv[f.b], 160, 100, 0),
+                                         projectCorner(pv[f.c], 160, 100, 0)};
+            fillSilhouette(expected.data(), tri, std::min(view[0], 320), std::min(view[1], 200));
+        }
+        EXPECT_EQ(s.frame8, expected) << "view " << view[0] << " x " << view[1];
+        if (view[0] == 320) {
+            EXPECT_GT(changedPixels(expected, 200), 2000);
+        }
+        // Face by face along the edges, where another face's silhouette cannot hide a lost one.
+        for (size_t i = faces.size() - 400; i < faces.size(); ++i) {
+            const Face f = faces[i];
+            s.mesh().faces = {f};
+            s.mesh().faceCount = 1;
+            std::fill(s.frame8.begin(), s.frame8.end(), uint8_t{200});
+            s.render();
+            std::fill(expected.begin(), expected.end(), uint8_t{200});
+            const ScreenVertex tri[3] = {projectCorner(pv[f.a], 160, 100, 0), projectCorner(pv[f.b], 160, 100, 0),
+                                         projectCorner(pv[f.c], 160, 100, 0)};
+            fillSilhouette(expected.data(), tri, std::min(view[0], 320), std::min(view[1], 200));
+            ASSERT_EQ(s.frame8, expected) << "view " << view[0] << " x " << view[1] << ", face " << i;
+        }
+    }
+}

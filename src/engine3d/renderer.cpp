@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -51,27 +53,40 @@ bool rejected(const ScreenVertex* s, int32_t viewWidth, int32_t viewHeight) {
            all([&](const ScreenVertex& v) { return v.py >= viewHeight; });
 }
 
-void drawTriangle(const Object3D& object, const SubObject& mesh, const Frame& frame,
-                  const ScreenVertex* s) {
+// Calls `body` with the painter of the object's render mode: a callable that draws the three
+// corners it is given with that mode's filler. Chosen once per mesh, so that no face asks which
+// filler it goes to. Render modes past 4 draw nothing.
+template <typename Body>
+void withPainter(const Object3D& object, const SubObject& mesh, const Frame& frame, Body body) {
     switch (object.renderMode) {
         case 0:
-            fillTextured(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
-                         mesh.additive, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillTextured(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s, mesh.additive,
+                             frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 1:
-            fillTexturedLit(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
-                            *object.lightSource, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillTexturedLit(mesh.texture16, static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s,
+                                *object.lightSource, frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 2:
-            fillTexturedIndexed(mesh.texture8, static_cast<uint8_t*>(frame.pixels), frame.depthBuffer,
-                                s, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillTexturedIndexed(mesh.texture8, static_cast<uint8_t*>(frame.pixels), frame.depthBuffer, s,
+                                    frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 3:
-            fillGouraud(static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s, *object.lightSource,
-                        frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillGouraud(static_cast<Rgb565*>(frame.pixels), frame.depthBuffer, s, *object.lightSource,
+                            frame.viewWidth, frame.viewHeight);
+            });
             break;
         case 4:
-            fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+            body([&](const ScreenVertex* s) {
+                fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+            });
             break;
         default:
             break;
@@ -79,13 +94,13 @@ void drawTriangle(const Object3D& object, const SubObject& mesh, const Frame& fr
 }
 
 // Projects the three slots, applies the rejection test and hands the triangle to the filler.
-void projectAndDraw(const Object3D& object, const SubObject& mesh, const Frame& frame,
-                    const ProjectedVertex* slots) {
+template <typename Paint>
+void projectAndDraw(const Object3D& object, const Frame& frame, const ProjectedVertex* slots, Paint& paint) {
     ScreenVertex s[3];
     for (int i = 0; i < 3; ++i)
         s[i] = projectCorner(slots[i], object.screenCenterX, object.screenCenterY, object.aspect);
     if (rejected(s, frame.viewWidth, frame.viewHeight)) return;
-    drawTriangle(object, mesh, frame, s);
+    paint(s);
 }
 
 // Whether a mesh can be drawn in the object's render mode: the filler's texture or light exists.
@@ -107,6 +122,10 @@ const std::vector<Vertex>& sourceVertices(const SubObject& mesh, bool atRest) {
 size_t vertexLimit(const SubObject& mesh, bool atRest) {
     return std::min({static_cast<size_t>(mesh.vertexCount), sourceVertices(mesh, atRest).size(),
                      mesh.projVertices.size()});
+}
+
+size_t faceLimit(const SubObject& mesh) {
+    return std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
 }
 
 bool faceInRange(const Face& f, size_t vertices) {
@@ -156,6 +175,9 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
         sineTable[static_cast<uint32_t>(wrapAdd(991, -wrapMul(7, mesh.squashPhase))) & 1023];
     const bool lit = (object.renderMode & 1) == 1 && object.lightSource != nullptr;
     const int32_t numerator = shiftLeft(object.extent, 17);
+    // The light and the ambient level in locals: the stores of the loop could otherwise alias them.
+    const LightSource light = lit ? *object.lightSource : LightSource{};
+    const int32_t ambient = object.ambient;
 #if defined(__SSE2__)
     const ViewRows rows = viewRows(r, vp);
 #endif
@@ -186,10 +208,9 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
             p.v = w.v;
         }
         if (lit) {
-            const LightSource& light = *object.lightSource;
             const int32_t level =
                 wrapAdd(wrapAdd(mul15(light.dirX, w.nx), mul15(light.dirY, w.ny)), mul15(light.dirZ, w.nz)) >> 7;
-            p.intensity = level <= object.ambient ? object.ambient : std::min(level, 255);
+            p.intensity = level <= ambient ? ambient : std::min(level, 255);
         }
     }
 }
@@ -201,22 +222,81 @@ void vertexPass(Object3D& object, SubObject& mesh, const int32_t (&r)[9], const 
 // through the clipper. `position` repeats px and py for the back-face test.
 constexpr uint8_t nearBit = 16;
 
+// Face indices without a test per face: when every index of the mesh lies below the power of two
+// `span` at or above the vertex count, the flags run on to `span` entries, those past the last
+// vertex holding `outOfRangeBit`, and a face with such a corner is left out as faceInRange would
+// leave it. Otherwise (a damaged mesh) each face is tested.
+constexpr uint8_t outOfRangeBit = 32;
+
+// The power of two at or above `count` when every face index lies below it, else 0.
+size_t indexSpan(const SubObject& mesh, size_t count) {
+    const size_t faces = faceLimit(mesh);
+    if (count == 0 || count > (size_t{1} << 31)) return 0;
+    size_t span = 1;
+    while (span < count) span <<= 1;
+    // The union of the bits of every index, 16 bytes at a time: the indices are the 32-bit words
+    // of the face array, so the union of its words in each of the four lanes covers them all.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mesh.faces.data());
+    const size_t words = faces * 3;
+    size_t w = 0;
+    uint32_t bits = 0;
+#if defined(__SSE2__)
+    auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * at)); };
+    __m128i lanes = _mm_setzero_si128(), more = _mm_setzero_si128();
+    for (; w + 16 <= words; w += 16) {
+        lanes = _mm_or_si128(lanes, _mm_or_si128(load(w), load(w + 4)));
+        more = _mm_or_si128(more, _mm_or_si128(load(w + 8), load(w + 12)));
+    }
+    for (; w + 4 <= words; w += 4) lanes = _mm_or_si128(lanes, load(w));
+    lanes = _mm_or_si128(lanes, more);
+    lanes = _mm_or_si128(lanes, _mm_srli_si128(lanes, 8));
+    lanes = _mm_or_si128(lanes, _mm_srli_si128(lanes, 4));
+    bits = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
+#endif
+    for (; w < words; ++w) {
+        uint32_t word;
+        std::memcpy(&word, bytes + 4 * w, sizeof word);
+        bits |= word;
+    }
+    return bits < span ? span : 0;
+}
+
+// Sizes the flags for `span` entries (at least `count`) and marks those past the last vertex.
+void markPastLastVertex(std::vector<uint8_t>& flags, size_t count, size_t span) {
+    const size_t entries = std::max(count, span);
+    if (flags.size() < entries) flags.resize(entries);
+    std::fill(flags.begin() + static_cast<std::ptrdiff_t>(count), flags.begin() + static_cast<std::ptrdiff_t>(entries),
+              outOfRangeBit);
+}
+
 struct CornerCache {
     std::vector<ScreenVertex> corners;
     std::vector<uint8_t> flags;
     std::vector<int64_t> position;  // px in the low half, py in the high half
 };
 
-uint8_t outsideFlags(int32_t px, int32_t py, const Frame& frame) {
-    return static_cast<uint8_t>((px < 0 ? 1 : 0) | (px >= frame.viewWidth ? 2 : 0) | (py < 0 ? 4 : 0) |
-                                (py >= frame.viewHeight ? 8 : 0));
-}
-
-inline int64_t packPosition(int32_t px, int32_t py) {
-    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(py)) << 32) | static_cast<uint32_t>(px));
-}
 inline int32_t columnOf(int64_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position)); }
 inline int32_t rowOf(int64_t position) { return static_cast<int32_t>(static_cast<uint64_t>(position) >> 32); }
+
+// The flags and the packed position of the corner (px, py): a bit for each side of the view it
+// lies beyond (px < 0, px >= width, py < 0, py >= height: bits 0 to 3), and px in the low half, py
+// in the high half. With SSE2 the four comparisons are two of two lanes, and their sign bits the
+// flags.
+inline void placeCorner(int32_t px, int32_t py, const Frame& frame, uint8_t& flags, int64_t& position) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i at = _mm_unpacklo_epi32(_mm_cvtsi32_si128(px), _mm_cvtsi32_si128(py));  // px, py
+    const __m128i before = _mm_cmpgt_epi32(_mm_setzero_si128(), at);                         // px < 0, py < 0
+    const __m128i within = _mm_cmpgt_epi32(_mm_setr_epi32(frame.viewWidth, frame.viewHeight, 0, 0), at);
+    const __m128i beyond = _mm_xor_si128(within, _mm_set1_epi32(-1));  // px >= width, py >= height
+    // px < 0, px >= width, py < 0, py >= height: bits 0 to 3.
+    flags = static_cast<uint8_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_unpacklo_epi32(before, beyond))));
+    position = _mm_cvtsi128_si64(at);
+#else
+    flags = static_cast<uint8_t>((px < 0 ? 1 : 0) | (px >= frame.viewWidth ? 2 : 0) | (py < 0 ? 4 : 0) |
+                                 (py >= frame.viewHeight ? 8 : 0));
+    position = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(py)) << 32) | static_cast<uint32_t>(px));
+#endif
+}
 
 // The fillers' back-face test: the corners run clockwise on the screen.
 inline bool frontFacing(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -227,9 +307,9 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
                      const Frame& frame, size_t count) {
     if (cache.corners.size() < count) {
         cache.corners.resize(count);
-        cache.flags.resize(count);
         cache.position.resize(count);
     }
+    if (cache.flags.size() < count) cache.flags.resize(count);
     const ProjectedVertex* projected = mesh.projVertices.data();
     ScreenVertex* corners = cache.corners.data();
     uint8_t* flags = cache.flags.data();
@@ -256,17 +336,16 @@ void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject
         s.u = p.u;
         s.v = p.v;
         s.intensity = p.intensity;
-        flags[j] = outsideFlags(px, py, frame);
-        position[j] = packPosition(px, py);
+        placeCorner(px, py, frame, flags[j], position[j]);
     }
 }
 
-void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
-    const size_t count = vertexLimit(mesh, atRest);
-    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+// The main pass's faces; `checked`: each face's indices are tested against the vertex count,
+// otherwise the flags past the last vertex leave out a face that reaches beyond it.
+template <bool checked, typename Paint>
+void drawFaces(const Object3D& object, const SubObject& mesh, const Frame& frame, const CornerCache& cache,
+               size_t faces, size_t count, Paint& paint) {
     const int32_t extent = object.extent;
-    thread_local CornerCache cache;
-    fillCornerCache(cache, object, mesh, frame, count);
     const ProjectedVertex* projected = mesh.projVertices.data();
     const ScreenVertex* corners = cache.corners.data();
     const uint8_t* flags = cache.flags.data();
@@ -274,9 +353,10 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame,
     const Face* faceList = mesh.faces.data();
     for (size_t i = 0; i < faces; ++i) {
         const Face f = faceList[i];
-        if (!faceInRange(f, count)) continue;
+        if (checked && !faceInRange(f, count)) continue;
         const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
-        if (((fa | fb | fc) & nearBit) == 0) {
+        const uint8_t any = fa | fb | fc;
+        if ((any & (nearBit | outOfRangeBit)) == 0) {
             // No corner is clipped: the slots keep the face's order. A triangle wholly beyond one
             // side of the view, or a back face, draws nothing in any filler.
             if ((fa & fb & fc) != 0) continue;
@@ -285,9 +365,10 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame,
             const int32_t x2 = columnOf(p2), y2 = rowOf(p2);
             if (!frontFacing(x0, y0, x1, y1, x2, y2)) continue;
             const ScreenVertex s[3] = {corners[f.a], corners[f.b], corners[f.c]};
-            drawTriangle(object, mesh, frame, s);
+            paint(s);
             continue;
         }
+        if (!checked && (any & outOfRangeBit) != 0) continue;
         ProjectedVertex slot[3] = {projected[f.a], projected[f.b], projected[f.c]};
         // Order by depth: a the nearest, b the farthest, c the middle corner.
         int a = 0, b = 2, c = 1;
@@ -305,31 +386,63 @@ void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame,
         if (slot[c].viewZ < nearViewZ) {
             clipToNearPlane(slot[a], slot[b], extent);
             clipToNearPlane(slot[c], slot[b], extent);
-            projectAndDraw(object, mesh, frame, slot);
+            projectAndDraw(object, frame, slot, paint);
         } else {  // only the nearest corner lies before the near plane
             const ProjectedVertex keptA = slot[a], keptC = slot[c];
             clipToNearPlane(slot[a], slot[b], extent);
             const ProjectedVertex keptA1 = slot[a];
-            projectAndDraw(object, mesh, frame, slot);
+            projectAndDraw(object, frame, slot, paint);
             slot[a] = keptA1;
             slot[c] = keptA;
             slot[b] = keptC;
             clipToNearPlane(slot[c], slot[b], extent);
-            projectAndDraw(object, mesh, frame, slot);
+            projectAndDraw(object, frame, slot, paint);
         }
+    }
+}
+
+void mainPass(const Object3D& object, const SubObject& mesh, const Frame& frame, size_t count, size_t span) {
+    const size_t faces = faceLimit(mesh);
+    thread_local CornerCache cache;
+    fillCornerCache(cache, object, mesh, frame, count);
+    if (span != 0) markPastLastVertex(cache.flags, count, span);
+    withPainter(object, mesh, frame, [&](auto paint) {
+        if (span != 0)
+            drawFaces<false>(object, mesh, frame, cache, faces, count, paint);
+        else
+            drawFaces<true>(object, mesh, frame, cache, faces, count, paint);
+    });
+}
+
+// The outline pass's faces, with or without a test of each face's indices (as drawFaces).
+template <bool checked>
+void outlineFaces(const SubObject& mesh, const Frame& frame, const uint8_t* flags, const int64_t* position,
+                  size_t faces, size_t count) {
+    const Face* faceList = mesh.faces.data();
+    ScreenVertex s[3] = {};  // the silhouette filler reads only px and py, set for each face
+    for (size_t i = 0; i < faces; ++i) {
+        const Face f = faceList[i];
+        if (checked && !faceInRange(f, count)) continue;
+        const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
+        if (((fa | fb | fc) & (nearBit | outOfRangeBit)) != 0 || (fa & fb & fc) != 0) continue;
+        const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
+        if (!frontFacing(columnOf(p[0]), rowOf(p[0]), columnOf(p[1]), rowOf(p[1]), columnOf(p[2]), rowOf(p[2])))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            s[k].px = columnOf(p[k]);
+            s[k].py = rowOf(p[k]);
+        }
+        fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
     }
 }
 
 // The outline pass projects each vertex once, 100 units nearer and with the fixed aspect; a face
 // with a corner at depth 100 or nearer draws no silhouette.
-void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame, bool atRest) {
-    const size_t count = vertexLimit(mesh, atRest);
-    const size_t faces = std::min(static_cast<size_t>(mesh.faceCount), mesh.faces.size());
+void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& frame, size_t count, size_t span) {
+    const size_t faces = faceLimit(mesh);
     thread_local CornerCache cache;
-    if (cache.flags.size() < count) {
-        cache.flags.resize(count);
-        cache.position.resize(count);
-    }
+    if (cache.flags.size() < count) cache.flags.resize(count);
+    if (cache.position.size() < count) cache.position.resize(count);
     const ProjectedVertex* projected = mesh.projVertices.data();
     uint8_t* flags = cache.flags.data();
     int64_t* position = cache.position.data();
@@ -344,23 +457,14 @@ void outlinePass(const Object3D& object, const SubObject& mesh, const Frame& fra
         // A divisor of at least 1: the quotients need no guard for -1.
         const int32_t px = wrapAdd((p.viewX >> 8) / depth, centerX);
         const int32_t py = wrapAdd(mul15(shiftLeft(p.viewY / depth, 7), outlineAspect) >> 15, centerY);
-        flags[j] = outsideFlags(px, py, frame);
-        position[j] = packPosition(px, py);
+        placeCorner(px, py, frame, flags[j], position[j]);
     }
-    for (size_t i = 0; i < faces; ++i) {
-        const Face f = mesh.faces[i];
-        if (!faceInRange(f, count)) continue;
-        const uint8_t fa = flags[f.a], fb = flags[f.b], fc = flags[f.c];
-        if (((fa | fb | fc) & nearBit) != 0 || (fa & fb & fc) != 0) continue;
-        const int64_t p[3] = {position[f.a], position[f.b], position[f.c]};
-        if (!frontFacing(columnOf(p[0]), rowOf(p[0]), columnOf(p[1]), rowOf(p[1]), columnOf(p[2]), rowOf(p[2])))
-            continue;
-        ScreenVertex s[3] = {};  // the silhouette filler reads only px and py
-        for (int k = 0; k < 3; ++k) {
-            s[k].px = columnOf(p[k]);
-            s[k].py = rowOf(p[k]);
-        }
-        fillSilhouette(static_cast<uint8_t*>(frame.pixels), s, frame.viewWidth, frame.viewHeight);
+    if (span != 0) {
+        markPastLastVertex(cache.flags, count, span);
+        flags = cache.flags.data();
+        outlineFaces<false>(mesh, frame, flags, position, faces, count);
+    } else {
+        outlineFaces<true>(mesh, frame, flags, position, faces, count);
     }
 }
 
@@ -446,12 +550,21 @@ void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const in
 
     for (size_t m = 0; m < meshes; ++m)
         if (object.meshes[m].visible == 1) vertexPass(object, object.meshes[m], r, vp, sineTable, !working.read(m));
-    if (object.outlinePass != 0)
-        for (size_t m = 0; m < meshes; ++m)
-            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, !working.read(m));
+    // Each mesh's vertex count and index span, for both passes over its faces.
+    thread_local std::vector<std::pair<size_t, size_t>> bounds;
+    bounds.resize(meshes);
     for (size_t m = 0; m < meshes; ++m) {
         const SubObject& mesh = object.meshes[m];
-        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, !working.read(m));
+        if (mesh.visible != 1) continue;
+        const size_t count = vertexLimit(mesh, !working.read(m));
+        bounds[m] = {count, indexSpan(mesh, count)};
+    }
+    if (object.outlinePass != 0)
+        for (size_t m = 0; m < meshes; ++m)
+            if (object.meshes[m].visible == 1) outlinePass(object, object.meshes[m], target, bounds[m].first, bounds[m].second);
+    for (size_t m = 0; m < meshes; ++m) {
+        const SubObject& mesh = object.meshes[m];
+        if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, bounds[m].first, bounds[m].second);
     }
 }
 
