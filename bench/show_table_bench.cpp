@@ -149,10 +149,12 @@ void sceneFrame(benchmark::State& state, size_t index) {
     const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     reportAgainstMemset(state, micros / static_cast<double>(state.iterations()), scene.frameBytes);
 }
-// frame/<scene>: the rows of the table, in the show's order.
+// frame/<scene>: the rows of the table, in the show's order. Each row draws the same 1000 frames
+// (every third tick from 0), so that two builds are timed on the same pictures.
 const bool sceneFramesRegistered = [] {
     for (size_t i = 0; i < sceneFrames().size(); ++i)
         benchmark::RegisterBenchmark((std::string("frame/") + sceneFrames()[i].name).c_str(), sceneFrame, i)
+            ->Iterations(1000)
             ->Unit(benchmark::kMicrosecond);
     return true;
 }();
