@@ -371,19 +371,52 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         }
         return;
     }
-    int32_t uF = divide(shiftLeft(bigU, S), start);
-    int32_t vF = divide(shiftLeft(bigV, S), start);
-    // One run for the plain copies: the quotients 8 pixels on set the steps, no run follows.
-    // (Measured: the lit painter's short spans take fewer instructions through the loop below.)
-    if (Painter::fewestLanes == 0 && count <= 8) {
+    if (count <= 8) {
         int32_t ahead = wrapAdd(invDepth, wrapMul(depthStep, 8));
         if (ahead == 0) ahead = 1;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (Lanes) {
+            if (count >= Painter::fewestLanes && offset <= framePixels - 8) {
+                // One run in lanes, which test the depth of all its pixels at once.
+                const int32_t uF = divide(shiftLeft(bigU, S), start);
+                const int32_t vF = divide(shiftLeft(bigV, S), start);
+                const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
+                const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
+                if (count <= 4)
+                    paintLanes<4, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, uF, uStep, vF,
+                                        vStep, intensity, intensityStep);
+                else
+                    paintLanes<8, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, uF, uStep, vF,
+                                        vStep, intensity, intensityStep);
+                return;
+            }
+        }
+#endif
+        // Pixel by pixel, the quotients waiting for the first pixel that passes the depth test: a
+        // span wholly hidden (a quarter of them in the detailed scenes) costs its comparisons
+        // only, and a span whose first pixel is seen one comparison more.
+        int32_t skipped = 0;
+        while (static_cast<uint32_t>(wrapAdd(invDepth, wrapMul(depthStep, skipped))) <= depthBuffer[offset + skipped])
+            if (++skipped == count) return;
+        int32_t uF = divide(shiftLeft(bigU, S), start);
+        int32_t vF = divide(shiftLeft(bigV, S), start);
         const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
         const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
-        paintPixels<S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, uF, uStep, vF, vStep, intensity,
-                          intensityStep);
+        // From the first pixel seen on, with the quantities the stepping would have carried there
+        // (the sums wrap alike).
+        if (skipped != 0) {
+            invDepth = wrapAdd(invDepth, wrapMul(depthStep, skipped));
+            uF = wrapAdd(uF, wrapMul(uStep, skipped));
+            vF = wrapAdd(vF, wrapMul(vStep, skipped));
+            intensity = wrapAdd(intensity, wrapMul(intensityStep, skipped));
+            offset += skipped;
+        }
+        paintPixels<S, N>(painter, depthBuffer, offset, count - skipped, invDepth, depthStep, uF, uStep, vF, vStep,
+                          intensity, intensityStep);
         return;
     }
+    int32_t uF = divide(shiftLeft(bigU, S), start);
+    int32_t vF = divide(shiftLeft(bigV, S), start);
     int32_t x = 0;
     while (x < count) {
         bigU = wrapAdd(bigU, wrapMul(stepU, 8));
