@@ -310,6 +310,27 @@ inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t of
     }
     painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
 }
+
+// A whole short span (its `count` pixels, up to W) as one run in lanes, its depth test first: a
+// span wholly hidden costs no quotient. `start` and `ahead` are the depths its exact texture
+// coordinates divide by, at its first pixel and 8 pixels on.
+template <int W, int S, int N, typename Painter>
+inline void shortSpanInLanes(const Painter& painter, uint32_t* depthBuffer, int32_t offset, int32_t count,
+                             int32_t invDepth, int32_t depthStep, int32_t bigU, int32_t stepU, int32_t bigV,
+                             int32_t stepV, int32_t start, int32_t ahead, int32_t intensity, int32_t intensityStep) {
+    const __m128i mask = depthTest<W>(depthBuffer + offset, lanesOf<W>(invDepth, depthStep), count);
+    if (_mm_movemask_epi8(mask) == 0) return;
+    const int32_t uF = divide(shiftLeft(bigU, S), start);
+    const int32_t vF = divide(shiftLeft(bigV, S), start);
+    const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
+    const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
+    __m128i levels = _mm_setzero_si128();
+    if constexpr (N > 3) {
+        const Lanes8 i = lanesOf<W>(intensity, intensityStep);
+        levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
+    }
+    painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
+}
 #endif
 
 // Paints `count` pixels one by one from `offset`, each that passes the depth test, and carries the
@@ -378,16 +399,12 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         if constexpr (Lanes) {
             if (count >= Painter::fewestLanes && offset <= framePixels - 8) {
                 // One run in lanes, which test the depth of all its pixels at once.
-                const int32_t uF = divide(shiftLeft(bigU, S), start);
-                const int32_t vF = divide(shiftLeft(bigV, S), start);
-                const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
-                const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
                 if (count <= 4)
-                    paintLanes<4, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, uF, uStep, vF,
-                                        vStep, intensity, intensityStep);
+                    shortSpanInLanes<4, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, bigU, stepU,
+                                              bigV, stepV, start, ahead, intensity, intensityStep);
                 else
-                    paintLanes<8, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, uF, uStep, vF,
-                                        vStep, intensity, intensityStep);
+                    shortSpanInLanes<8, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, bigU, stepU,
+                                              bigV, stepV, start, ahead, intensity, intensityStep);
                 return;
             }
         }
