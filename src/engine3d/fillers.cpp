@@ -107,15 +107,12 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
     if (area <= 0) return;
 
     // Sorted by row through pointers, so that no corner is fetched through an index.
-    const ScreenVertex *top = c, *other = c + 1, *bottom = c + 2;
-    if (c[1].py < c[0].py) {
-        top = c + 1;
-        other = c;
-    }
-    if (c[2].py < top->py) {
-        bottom = top;
-        top = c + 2;
-    }
+    const bool firstTwo = c[1].py < c[0].py;
+    const ScreenVertex* low = firstTwo ? c + 1 : c;
+    const ScreenVertex* other = firstTwo ? c : c + 1;
+    const bool third = c[2].py < low->py;
+    const ScreenVertex* top = third ? c + 2 : low;
+    const ScreenVertex* bottom = third ? low : c + 2;
     if (bottom->py < other->py) std::swap(bottom, other);
     if (top->py > viewHeight || bottom->py <= 0 || bottom->py == top->py) return;
     // Below a pointed top both edges start at T, so T's own row is empty: unless the top is
