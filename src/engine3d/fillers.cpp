@@ -406,12 +406,16 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
             }
         }
 #endif
-        // Pixel by pixel, the quotients waiting for the first pixel that passes the depth test: a
-        // span wholly hidden (a quarter of them in the detailed scenes) costs its comparisons
-        // only, and a span whose first pixel is seen one comparison more.
+        // Pixel by pixel. For the plain copies the quotients wait for the first pixel that passes
+        // the depth test: a span wholly hidden (a quarter of them in the detailed scenes) costs
+        // its comparisons only, and a span whose first pixel is seen one comparison more. The
+        // painters with lanes meet this loop only with spans of one or two pixels, mostly seen,
+        // where the extra comparison cost more than it saved (measured).
         int32_t skipped = 0;
-        while (static_cast<uint32_t>(wrapAdd(invDepth, wrapMul(depthStep, skipped))) <= depthBuffer[offset + skipped])
-            if (++skipped == count) return;
+        if constexpr (Painter::fewestLanes == 0) {
+            while (static_cast<uint32_t>(wrapAdd(invDepth, wrapMul(depthStep, skipped))) <= depthBuffer[offset + skipped])
+                if (++skipped == count) return;
+        }
         int32_t uF = divide(shiftLeft(bigU, S), start);
         int32_t vF = divide(shiftLeft(bigV, S), start);
         const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
