@@ -409,8 +409,8 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         // Pixel by pixel. For the plain copies the quotients wait for the first pixel that passes
         // the depth test: a span wholly hidden (a quarter of them in the detailed scenes) costs
         // its comparisons only, and a span whose first pixel is seen one comparison more. The
-        // painters with lanes meet this loop only with spans of one or two pixels, mostly seen,
-        // where the extra comparison cost more than it saved (measured).
+        // painters with lanes meet this loop only with spans of two pixels (or at the frame's
+        // last pixels), mostly seen, where the extra comparison cost more than it saved (measured).
         int32_t skipped = 0;
         if constexpr (Painter::fewestLanes == 0) {
             while (static_cast<uint32_t>(wrapAdd(invDepth, wrapMul(depthStep, skipped))) <= depthBuffer[offset + skipped])
