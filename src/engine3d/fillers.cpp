@@ -131,12 +131,14 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
     const int32_t lastRow = end - 1;
     Edge left, right;
     bool shortIsLeft = false;
-    bool switched = true;
+    // The row where the short side turns at M, if it turns on a drawn row before the last (on
+    // the last row nothing would change); rows never reach INT32_MIN.
+    int32_t switchRow = INT32_MIN;
     if (m.py > t.py) {
         shortIsLeft = side < 0;
         left = makeEdge<N>(t, shortIsLeft ? m : b, lastRow);
         right = makeEdge<N>(t, shortIsLeft ? b : m, lastRow);
-        switched = false;
+        if (m.py < lastRow) switchRow = m.py;
     } else if (t.px < m.px) {  // flat top
         left = makeEdge<N>(t, b, lastRow);
         right = makeEdge<N>(m, b, lastRow);
@@ -155,7 +157,7 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         Edge& shortSide = shortIsLeft ? left : right;
         shortSide.dx = lower.dx;
         shortSide.dq = lower.dq;
-        switched = true;
+        switchRow = INT32_MIN;
         row = m.py;
     }
     if (row < 0) {
@@ -172,7 +174,7 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
 
     constexpr std::array<int32_t, N> noSteps{};
     for (int32_t offset = row * rowLength; row < end; ++row, offset += rowLength) {
-        if (row == m.py && !switched && row < lastRow) {
+        if (row == switchRow) {
             // The short side takes the M-to-B quantity steps; the x steps become the smaller and
             // the larger of the long edge's T-to-B step and the M-to-B step. They would carry the
             // edges past the last row only, so on the last row nothing changes.
@@ -181,7 +183,6 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
             (shortIsLeft ? left : right).dq = lower.dq;
             right.dx = std::min(longStep, lower.dx);
             left.dx = std::max(longStep, lower.dx);
-            switched = true;
         }
         int32_t spanRight = wrapAdd(right.x, 128) >> 16;
         int32_t spanLeft = left.x >> 16;
