@@ -469,3 +469,44 @@ TEST(EngineFillers, SpansMatchAPixelByPixelModel) {
         EXPECT_EQ(filled.depth, modelled.depth);
     }
 }
+
+TEST(EngineFillers, ShortSpansHiddenAtTheirStartPaintTheRestAsTheModel) {
+    // Spans of 2..8 pixels whose first `hidden` pixels (all of them, or none) fail the depth
+    // test: the pixels after them take the quantities the stepping carries there. Texels name
+    // their address, so a coordinate one step off shows. One span lies at the frame's last
+    // pixels, where no lanes reach.
+    const Kind kinds[] = {Kind::textured, Kind::textured, Kind::texturedLit, Kind::texturedIndexed};
+    for (int variant = 0; variant < 4; ++variant) {
+        const Kind kind = kinds[variant];
+        const bool additive = variant == 1;
+        for (int32_t width = 2; width <= 8; ++width)
+            for (int32_t hidden = 0; hidden <= width; ++hidden)
+                for (const int32_t row : {57, 199}) {
+                    SCOPED_TRACE(testing::Message() << nameOf(kind) << (additive ? " additive" : "") << " width "
+                                                    << width << " hidden " << hidden << " row " << row);
+                    Target filled, modelled;
+                    for (int i = 0; i < 65536; ++i) {
+                        filled.texture16[i] = modelled.texture16[i] = static_cast<Rgb565>(i);
+                        filled.texture8[i] = modelled.texture8[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+                    }
+                    const int32_t left = row == 199 ? 320 - width : 100;
+                    for (int32_t k = 0; k < hidden; ++k)
+                        filled.depth[row * 320 + left + k] = modelled.depth[row * 320 + left + k] = 0xFFFFFFFFu;
+                    const ScreenVertex a{left, row, 0, 5000, 37, 91, 40}, b{left + width, row, 0, 9000, 2000, 300, 200};
+                    const ScreenVertex tri[3] = {a, b, {left, row + 1, 0, 1, 0, 0, 0}};
+                    filled.fill(kind, tri, 320, 200, additive ? 1 : 0);
+                    auto carried = [](const ScreenVertex& c) {
+                        return std::array<int32_t, 4>{c.invDepth, c.u * c.invDepth, c.v * c.invDepth, c.intensity << 16};
+                    };
+                    const std::array<int32_t, 4> q = carried(a), end = carried(b);
+                    std::array<int32_t, 4> dq{};
+                    for (int k = 0; k < 4; ++k) dq[k] = (end[k] - q[k]) / width;
+                    SpanModel{kind, additive, modelled}.span(row * 320 + left, width, q, dq);
+                    EXPECT_EQ(filled.frame16, modelled.frame16);
+                    EXPECT_EQ(filled.frame8, modelled.frame8);
+                    EXPECT_EQ(filled.depth, modelled.depth);
+                    // Something was painted exactly when a pixel was left to be seen.
+                    EXPECT_EQ(filled.touchedCount() > hidden, hidden < width);
+                }
+    }
+}

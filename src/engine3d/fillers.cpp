@@ -107,15 +107,12 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
     if (area <= 0) return;
 
     // Sorted by row through pointers, so that no corner is fetched through an index.
-    const ScreenVertex *top = c, *other = c + 1, *bottom = c + 2;
-    if (c[1].py < c[0].py) {
-        top = c + 1;
-        other = c;
-    }
-    if (c[2].py < top->py) {
-        bottom = top;
-        top = c + 2;
-    }
+    const bool firstTwo = c[1].py < c[0].py;
+    const ScreenVertex* low = firstTwo ? c + 1 : c;
+    const ScreenVertex* other = firstTwo ? c : c + 1;
+    const bool third = c[2].py < low->py;
+    const ScreenVertex* top = third ? c + 2 : low;
+    const ScreenVertex* bottom = third ? low : c + 2;
     if (bottom->py < other->py) std::swap(bottom, other);
     if (top->py > viewHeight || bottom->py <= 0 || bottom->py == top->py) return;
     // Below a pointed top both edges start at T, so T's own row is empty: unless the top is
@@ -134,12 +131,14 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
     const int32_t lastRow = end - 1;
     Edge left, right;
     bool shortIsLeft = false;
-    bool switched = true;
+    // The row where the short side turns at M, if it turns on a drawn row before the last (on
+    // the last row nothing would change); rows never reach INT32_MIN.
+    int32_t switchRow = INT32_MIN;
     if (m.py > t.py) {
         shortIsLeft = side < 0;
         left = makeEdge<N>(t, shortIsLeft ? m : b, lastRow);
         right = makeEdge<N>(t, shortIsLeft ? b : m, lastRow);
-        switched = false;
+        if (m.py < lastRow) switchRow = m.py;
     } else if (t.px < m.px) {  // flat top
         left = makeEdge<N>(t, b, lastRow);
         right = makeEdge<N>(m, b, lastRow);
@@ -158,7 +157,7 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
         Edge& shortSide = shortIsLeft ? left : right;
         shortSide.dx = lower.dx;
         shortSide.dq = lower.dq;
-        switched = true;
+        switchRow = INT32_MIN;
         row = m.py;
     }
     if (row < 0) {
@@ -175,7 +174,7 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
 
     constexpr std::array<int32_t, N> noSteps{};
     for (int32_t offset = row * rowLength; row < end; ++row, offset += rowLength) {
-        if (row == m.py && !switched && row < lastRow) {
+        if (row == switchRow) {
             // The short side takes the M-to-B quantity steps; the x steps become the smaller and
             // the larger of the long edge's T-to-B step and the M-to-B step. They would carry the
             // edges past the last row only, so on the last row nothing changes.
@@ -184,7 +183,6 @@ void walkTriangle(const ScreenVertex* corners, int32_t viewWidth, int32_t viewHe
             (shortIsLeft ? left : right).dq = lower.dq;
             right.dx = std::min(longStep, lower.dx);
             left.dx = std::max(longStep, lower.dx);
-            switched = true;
         }
         int32_t spanRight = wrapAdd(right.x, 128) >> 16;
         int32_t spanLeft = left.x >> 16;
@@ -310,6 +308,27 @@ inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t of
     }
     painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
 }
+
+// A whole short span (its `count` pixels, up to W) as one run in lanes, its depth test first: a
+// span wholly hidden costs no quotient. `start` and `ahead` are the depths its exact texture
+// coordinates divide by, at its first pixel and 8 pixels on.
+template <int W, int S, int N, typename Painter>
+inline void shortSpanInLanes(const Painter& painter, uint32_t* depthBuffer, int32_t offset, int32_t count,
+                             int32_t invDepth, int32_t depthStep, int32_t bigU, int32_t stepU, int32_t bigV,
+                             int32_t stepV, int32_t start, int32_t ahead, int32_t intensity, int32_t intensityStep) {
+    const __m128i mask = depthTest<W>(depthBuffer + offset, lanesOf<W>(invDepth, depthStep), count);
+    if (_mm_movemask_epi8(mask) == 0) return;
+    const int32_t uF = divide(shiftLeft(bigU, S), start);
+    const int32_t vF = divide(shiftLeft(bigV, S), start);
+    const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
+    const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
+    __m128i levels = _mm_setzero_si128();
+    if constexpr (N > 3) {
+        const Lanes8 i = lanesOf<W>(intensity, intensityStep);
+        levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
+    }
+    painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
+}
 #endif
 
 // Paints `count` pixels one by one from `offset`, each that passes the depth test, and carries the
@@ -371,19 +390,52 @@ void perspectiveSpan(uint32_t* depthBuffer, int32_t offset, int32_t count,
         }
         return;
     }
-    int32_t uF = divide(shiftLeft(bigU, S), start);
-    int32_t vF = divide(shiftLeft(bigV, S), start);
-    // One run for the plain copies: the quotients 8 pixels on set the steps, no run follows.
-    // (Measured: the lit painter's short spans take fewer instructions through the loop below.)
-    if (Painter::fewestLanes == 0 && count <= 8) {
+    if (count <= 8) {
         int32_t ahead = wrapAdd(invDepth, wrapMul(depthStep, 8));
         if (ahead == 0) ahead = 1;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (Lanes) {
+            if (count >= Painter::fewestLanes && offset <= framePixels - 8) {
+                // One run in lanes, which test the depth of all its pixels at once.
+                if (count <= 4)
+                    shortSpanInLanes<4, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, bigU, stepU,
+                                              bigV, stepV, start, ahead, intensity, intensityStep);
+                else
+                    shortSpanInLanes<8, S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, bigU, stepU,
+                                              bigV, stepV, start, ahead, intensity, intensityStep);
+                return;
+            }
+        }
+#endif
+        // Pixel by pixel. For the plain copies the quotients wait for the first pixel that passes
+        // the depth test: a span wholly hidden (a quarter of them in the detailed scenes) costs
+        // its comparisons only, and a span whose first pixel is seen one comparison more. The
+        // painters with lanes meet this loop only with spans of two pixels (or at the frame's
+        // last pixels), mostly seen, where the extra comparison cost more than it saved (measured).
+        int32_t skipped = 0;
+        if constexpr (Painter::fewestLanes == 0) {
+            while (static_cast<uint32_t>(wrapAdd(invDepth, wrapMul(depthStep, skipped))) <= depthBuffer[offset + skipped])
+                if (++skipped == count) return;
+        }
+        int32_t uF = divide(shiftLeft(bigU, S), start);
+        int32_t vF = divide(shiftLeft(bigV, S), start);
         const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
         const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
-        paintPixels<S, N>(painter, depthBuffer, offset, count, invDepth, depthStep, uF, uStep, vF, vStep, intensity,
-                          intensityStep);
+        // From the first pixel seen on, with the quantities the stepping would have carried there
+        // (the sums wrap alike).
+        if (skipped != 0) {
+            invDepth = wrapAdd(invDepth, wrapMul(depthStep, skipped));
+            uF = wrapAdd(uF, wrapMul(uStep, skipped));
+            vF = wrapAdd(vF, wrapMul(vStep, skipped));
+            intensity = wrapAdd(intensity, wrapMul(intensityStep, skipped));
+            offset += skipped;
+        }
+        paintPixels<S, N>(painter, depthBuffer, offset, count - skipped, invDepth, depthStep, uF, uStep, vF, vStep,
+                          intensity, intensityStep);
         return;
     }
+    int32_t uF = divide(shiftLeft(bigU, S), start);
+    int32_t vF = divide(shiftLeft(bigV, S), start);
     int32_t x = 0;
     while (x < count) {
         bigU = wrapAdd(bigU, wrapMul(stepU, 8));
