@@ -229,6 +229,7 @@ constexpr uint8_t nearBit = 16;
 constexpr uint8_t outOfRangeBit = 32;
 
 // The power of two at or above `count` when every face index lies below it, else 0.
+static_assert(sizeof(Face) == 3 * sizeof(uint32_t), "the face array is read as its index words");
 size_t indexSpan(const SubObject& mesh, size_t count) {
     const size_t faces = faceLimit(mesh);
     if (count == 0 || count > (size_t{1} << 31)) return 0;
