@@ -294,6 +294,18 @@ inline void store16(uint16_t* pixels, __m128i mask, __m128i colours) {
         _mm_storeu_si128(at, blendLanes(mask, colours, _mm_loadu_si128(at)));
 }
 
+// Paints the W pixels from `offset` that `mask` (the depth test's) lets through, in vector lanes.
+template <int W, int S, int N, typename Painter>
+inline void paintMasked(const Painter& painter, int32_t offset, __m128i mask, int32_t uF, int32_t uStep, int32_t vF,
+                        int32_t vStep, int32_t intensity, int32_t intensityStep) {
+    __m128i levels = _mm_setzero_si128();
+    if constexpr (N > 3) {
+        const Lanes8 i = lanesOf<W>(intensity, intensityStep);
+        levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
+    }
+    painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
+}
+
 // Paints the first `lanes` (up to W) pixels of a run of a perspective span in vector lanes.
 template <int W, int S, int N, typename Painter>
 inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t offset, int32_t lanes,
@@ -301,12 +313,7 @@ inline void paintLanes(const Painter& painter, uint32_t* depthBuffer, int32_t of
                        int32_t vStep, int32_t intensity, int32_t intensityStep) {
     const __m128i mask = depthTest<W>(depthBuffer + offset, lanesOf<W>(invDepth, depthStep), lanes);
     if (_mm_movemask_epi8(mask) == 0) return;
-    __m128i levels = _mm_setzero_si128();
-    if constexpr (N > 3) {
-        const Lanes8 i = lanesOf<W>(intensity, intensityStep);
-        levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
-    }
-    painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
+    paintMasked<W, S, N>(painter, offset, mask, uF, uStep, vF, vStep, intensity, intensityStep);
 }
 
 // A whole short span (its `count` pixels, up to W) as one run in lanes, its depth test first: a
@@ -322,12 +329,7 @@ inline void shortSpanInLanes(const Painter& painter, uint32_t* depthBuffer, int3
     const int32_t vF = divide(shiftLeft(bigV, S), start);
     const int32_t uStep = wrapAdd(divide(shiftLeft(wrapAdd(bigU, wrapMul(stepU, 8)), S), ahead), -uF) >> 3;
     const int32_t vStep = wrapAdd(divide(shiftLeft(wrapAdd(bigV, wrapMul(stepV, 8)), S), ahead), -vF) >> 3;
-    __m128i levels = _mm_setzero_si128();
-    if constexpr (N > 3) {
-        const Lanes8 i = lanesOf<W>(intensity, intensityStep);
-        levels = _mm_packs_epi32(_mm_srai_epi32(i.low, 16), _mm_srai_epi32(i.high, 16));
-    }
-    painter.template run<W>(offset, mask, texelIndices<S>(lanesOf<W>(uF, uStep), lanesOf<W>(vF, vStep)), levels);
+    paintMasked<W, S, N>(painter, offset, mask, uF, uStep, vF, vStep, intensity, intensityStep);
 }
 #endif
 
