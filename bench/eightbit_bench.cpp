@@ -76,8 +76,8 @@ BENCHMARK(planesFrame)->Unit(benchmark::kMicrosecond);
 void stillFrame(benchmark::State& state) {
     Show& show = preparedShow();
     for (auto _ : state) {
-        setPalette(show.memory.stillPicture, 256);
-        copyToVgaMemory(show.memory.stillPicture + paletteBytes);
+        setPalette(show.pc, show.memory.stillPicture, 256);
+        copyToVgaMemory(show.pc, show.memory.stillPicture + paletteBytes);
         benchmark::ClobberMemory();
     }
 }

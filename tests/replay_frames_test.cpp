@@ -52,12 +52,12 @@ void writeLine() {
     digest.ticks = 0;
 }
 
-void foldTick() {
-    while (machineTime() >= (digest.index + 1) * stretch) {
+void foldTick(Pc& pc) {
+    while (machineTime(pc) >= (digest.index + 1) * stretch) {
         writeLine();
         ++digest.index;
     }
-    const DisplayState& d = displayState();
+    const DisplayState& d = pc.display;
     const uint8_t mode = static_cast<uint8_t>(d.mode);
     fold(&mode, 1);
     if (d.mode == VideoMode::mode13h) {

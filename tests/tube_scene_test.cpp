@@ -124,5 +124,5 @@ TEST(TubeScene, LoopLeavesTheBorderAlone) {
     // The palette of the last frame (t = 14) stands in shownPalette and in the DAC.
     uint8_t palette[768];
     buildTubePalette(palette, m.sineTable, 14);
-    for (int n = 0; n < 768; ++n) ASSERT_EQ(displayState().dac[n], palette[n]) << n;
+    for (int n = 0; n < 768; ++n) ASSERT_EQ(show.pc.display.dac[n], palette[n]) << n;
 }

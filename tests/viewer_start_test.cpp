@@ -24,25 +24,21 @@ struct FirstScene {
 FirstScene seen;
 int ticks = 0;
 
-void onTick() {
+void onTick(Pc& pc) {
     if (++ticks != 3) return;
-    const DisplayState& d = displayState();
+    const DisplayState& d = pc.display;
     seen = {viewerSceneName(), d.mode, d.bitsPerPixel, viewerLastStatus().position, d.dac[30]};
 }
 
 FirstScene startAt(int order, bool eightBitOnly) {
-    installVbeBios(standardVbeBios());
-    releaseKey(1);  // the previous run ended with Escape held on the keyboard port
     seen = FirstScene{};
     ticks = 0;
-    setVirtualTickHook(onTick);
     std::vector<std::string> args = {"seventy", "--headless", "--data=" SEVENTY_DATA_DIR, "--stop-after=0.1",
                                      "--start=" + std::to_string(order)};
     if (eightBitOnly) args.push_back("-m");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    int status = runShow(static_cast<int>(argv.size()), argv.data());
-    setVirtualTickHook(nullptr);
+    int status = runShow(static_cast<int>(argv.size()), argv.data(), onTick);
     EXPECT_EQ(status, 0) << "--start=" << order;
     EXPECT_GE(ticks, 3) << "--start=" << order;
     return seen;

@@ -7,49 +7,49 @@
 #include "platform/viewer.h"
 #include "scenes/scenes.h"
 
-void setGreyRamp() {
+void setGreyRamp(Pc& pc) {
     uint8_t ramp[64 * 3];
     for (int i = 0; i < 64; ++i) ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = static_cast<uint8_t>(i);
-    setPalette(ramp, 64);
+    setPalette(pc, ramp, 64);
 }
 
 void pollShowStatus(Show& show) {
-    pollMusicStatus(show.playHandle, show.status);
+    pollMusicStatus(show.pc, show.playHandle, show.status);
     viewerNoteStatus(show.status);  // the window's overlay shows what the show saw last
 }
 
 namespace {
 
 // From a VBE mode to mode 13h (the 8-bit scenes); nothing changes with eightBitOnly.
-void enterMode13h(const Show& show) {
+void enterMode13h(Show& show) {
     if (show.eightBitOnly) return;
-    vbeReleaseFrameBuffer();
-    setMode13h();
+    vbeReleaseFrameBuffer(show.pc);
+    setMode13h(show.pc);
 }
 
 // Picture cube: the hi-colour mode, or with eightBitOnly mode 13h and the grey ramp.
-void enterCube(const Show& show) {
+void enterCube(Show& show) {
     if (show.eightBitOnly) {
-        setMode13h();
-        setGreyRamp();
+        setMode13h(show.pc);
+        setGreyRamp(show.pc);
     } else {
-        vbeReleaseFrameBuffer();
-        vbeSetMode(show.hiColorMode);
+        vbeReleaseFrameBuffer(show.pc);
+        vbeSetMode(show.pc, show.hiColorMode);
     }
 }
 
 // fettu: back to hi-colour from mode 13h (no frame buffer is mapped there).
-void enterFettu(const Show& show) {
+void enterFettu(Show& show) {
     if (show.eightBitOnly)
-        setGreyRamp();
+        setGreyRamp(show.pc);
     else
-        vbeSetMode(show.hiColorMode);
+        vbeSetMode(show.pc, show.hiColorMode);
 }
 
 struct ChainScene {
     const char* name;
     bool (*run)(Show&);
-    void (*handOver)(const Show&);  // the mode change on the way in from the scene before
+    void (*handOver)(Show&);  // the mode change on the way in from the scene before
     bool hiColor;                   // shown in the hi-colour mode (grey in mode 13h with -m)
 };
 
@@ -69,14 +69,14 @@ constexpr ChainScene chain[] = {
 constexpr int chainLength = static_cast<int>(sizeof chain / sizeof chain[0]);
 
 // --start: a scene entered first gets its display mode directly (no mode was set before).
-void enterDirectly(const Show& show, const ChainScene& scene) {
+void enterDirectly(Show& show, const ChainScene& scene) {
     if (show.eightBitOnly) {
-        setMode13h();
-        if (scene.hiColor) setGreyRamp();
+        setMode13h(show.pc);
+        if (scene.hiColor) setGreyRamp(show.pc);
     } else if (scene.hiColor) {
-        vbeSetMode(show.hiColorMode);
+        vbeSetMode(show.pc, show.hiColorMode);
     } else {
-        setMode13h();
+        setMode13h(show.pc);
     }
 }
 
@@ -91,7 +91,7 @@ int firstSceneForOrder(int order) {
 const char* chainSceneName(int index) { return index >= 0 && index < chainLength ? chain[index].name : ""; }
 
 bool runSceneChain(Show& show) {
-    const int first = firstSceneForOrder(platformOptions().startOrder);
+    const int first = firstSceneForOrder(platformOptions(show.pc).startOrder);
     for (int i = first; i < chainLength; ++i) {
         if (i == first && i > 0)
             enterDirectly(show, chain[i]);

@@ -1,10 +1,11 @@
 // The chain of scenes after the title and their hand-overs.
 #pragma once
 
+struct Pc;
 struct Show;
 
 // The 64-entry grey ramp shown behind grey hi-colour frames in 8-bit mode.
-void setGreyRamp();
+void setGreyRamp(Pc& pc);
 
 // --start: the index in the chain (0 the title, 1 the picture cube ... 10 the tunnel) of the
 // scene that owns an order position; 0 for 16 and above.

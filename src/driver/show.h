@@ -1,14 +1,17 @@
-// The show's whole state: its memory blocks, objects, options, music status and scene states.
+// The show as one value: the emulated PC it runs on, its memory blocks, objects, options, music
+// status and scene states.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "driver/memory.h"
 #include "engine3d/object3d.h"
+#include "platform/display.h"
 #include "platform/music.h"
 #include "scenes/scene_states.h"
 
 struct Show {
+    Pc pc;  // the emulated PC: display, keyboard, clock and timer
     MemoryBlocks memory;
     bool eightBitOnly = false;          // option "m": mode 13h only, hi-colour shown as grey
     bool configurationRequest = false;  // option "s": sound set-up screen

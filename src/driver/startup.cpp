@@ -2,6 +2,7 @@
 #include "driver/startup.h"
 
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -52,9 +53,9 @@ struct HelperThreads {
     ~HelperThreads() { joinAll(); }
 };
 
-void shutdownMusic(const Show& show) {
-    musicFreeModule(show.moduleHandle);
-    musicClose();
+void shutdownMusic(Show& show) {
+    musicFreeModule(show.pc, show.moduleHandle);
+    musicClose(show.pc);
 }
 
 // A window run that found no display: the show did not run, which a script must see.
@@ -107,8 +108,11 @@ void prepareShow(Show& show) {
 
 namespace {
 
-int runWholeShow(int argc, const char* const* argv) {
-    tickCounter.store(0);  // the very first action, before any memory is obtained
+int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
+    // The machine is switched on first: its tick counter starts at 0 before any memory is obtained.
+    auto machine = std::make_unique<Show>();
+    Show& show = *machine;
+    Host host;
     CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
         std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
@@ -149,7 +153,6 @@ int runWholeShow(int argc, const char* const* argv) {
     const std::string modulePath = assetPath(line.platform.dataDir, "dati\\demo.s3m");
     if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
 
-    Show show;
     show.memory = obtainMemoryBlocks();
     buildSineTable(show.memory.sineTable);
     buildCubeTable(show.memory.cubeTable);
@@ -165,67 +168,68 @@ int runWholeShow(int argc, const char* const* argv) {
         return 1;
     }
 
-    platformStartup(line.platform);
-    selectMusicSource(line.platform.scriptedMusic ? MusicSource::scripted : MusicSource::player);
+    platformStartup(show.pc, host, line.platform);
+    if (testTickHook) setVirtualTickHook(show.pc, testTickHook);
+    selectMusicSource(show.pc, line.platform.scriptedMusic ? MusicSource::scripted : MusicSource::player);
 
     // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
-    musicStartup();
+    musicStartup(show.pc);
     bool configured = false;
     int chosen = 0;
     if (show.configurationRequest) {
         configured = true;
-        chosen = musicConfigure();
-    } else if (musicDetectDevice() == 0) {
+        chosen = musicConfigure(show.pc);
+    } else if (musicDetectDevice(show.pc) == 0) {
         configured = true;
-        chosen = musicConfigure();
+        chosen = musicConfigure(show.pc);
     }
-    if ((configured && chosen == 0) || musicInit() == 0) {
-        platformShutdown();
+    if ((configured && chosen == 0) || musicInit(show.pc) == 0) {
+        platformShutdown(show.pc);
         return 0;
     }
-    show.moduleHandle = musicLoadModule(modulePath.c_str());
+    show.moduleHandle = musicLoadModule(show.pc, modulePath.c_str());
     if (show.moduleHandle == 0) {
         // Unlike the original's silent end, a missing or damaged module ends with a failure
         // status; the music layer has named the file and the fault on standard error.
-        musicClose();
-        platformShutdown();
+        musicClose(show.pc);
+        platformShutdown(show.pc);
         return 1;
     }
 
     if (show.eightBitOnly) {
         // 8-bit mode needs no VESA check, but without a display the show would run unseen.
-        if (const std::string problem = displayProblem(); !problem.empty()) {
+        if (const std::string problem = displayProblem(show.pc); !problem.empty()) {
             shutdownMusic(show);
-            platformShutdown();
+            platformShutdown(show.pc);
             return reportNoDisplay(problem);
         }
     } else {
         const char* missing = nullptr;
-        if (vbeDetect() != 0) {
-            printText("\nVesa driver not found!\n");
-            printText("Univbe may help.\n");
+        if (vbeDetect(show.pc) != 0) {
+            printText(show.pc, "\nVesa driver not found!\n");
+            printText(show.pc, "Univbe may help.\n");
             // Unlike the original's status 0: with no display nothing was shown.
-            if (const std::string problem = displayProblem(); !problem.empty()) {
+            if (const std::string problem = displayProblem(show.pc); !problem.empty()) {
                 shutdownMusic(show);
-                platformShutdown();
+                platformShutdown(show.pc);
                 return reportNoDisplay(problem);
             }
-        } else if ((show.hiColorMode = vbeFindMode(16, 320, 200)) == 0xFFFF) {
+        } else if ((show.hiColorMode = vbeFindMode(show.pc, 16, 320, 200)) == 0xFFFF) {
             missing = "You need 320x200 16 bit (vesa >=2.0).\n";
-        } else if ((show.titleMode = vbeFindMode(8, 640, 480)) == 0xFFFF) {
+        } else if ((show.titleMode = vbeFindMode(show.pc, 8, 640, 480)) == 0xFFFF) {
             missing = "You need 640x480 8 bit (vesa >=2.0).\n";
         } else {
             missing = "";
         }
         if (missing == nullptr || *missing != '\0') {
             if (missing) {
-                printText("\nVideo mode not found!\n");
-                printText(missing);
-                printText("Univbe may help.\n");
-                printText("If your video card doesn't support this mode use '-m'.\n");
+                printText(show.pc, "\nVideo mode not found!\n");
+                printText(show.pc, missing);
+                printText(show.pc, "Univbe may help.\n");
+                printText(show.pc, "If your video card doesn't support this mode use '-m'.\n");
             }
             shutdownMusic(show);
-            platformShutdown();
+            platformShutdown(show.pc);
             return 0;
         }
     }
@@ -234,7 +238,7 @@ int runWholeShow(int argc, const char* const* argv) {
     // said, and a recording then ends at the length it estimated plus a margin.
     // Only a recording needs the length (for its progress line, or to end a show that never does).
     const bool recording = !line.platform.recordVideo.empty();
-    const ShowCourse course = musicShowCourse(show.moduleHandle, line.platform.startOrder, showEndOrder, recording);
+    const ShowCourse course = musicShowCourse(show.pc, show.moduleHandle, line.platform.startOrder, showEndOrder, recording);
     if (line.platform.stopAfterMs < 0) {
         if (!course.titleEnds)
             std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
@@ -245,15 +249,15 @@ int runWholeShow(int argc, const char* const* argv) {
     }
     setRecordingLength(course.seconds, course.ends && course.titleEnds);
 
-    musicSetTimerCallback(70000, onTimerTick);
-    show.playHandle = musicPlay(show.moduleHandle, true);
+    musicSetTimerCallback(show.pc, 70000, onTimerTick);
+    show.playHandle = musicPlay(show.pc, show.moduleHandle, true);
     if (show.playHandle == 0) {
         shutdownMusic(show);
-        platformShutdown();
+        platformShutdown(show.pc);
         return 0;
     }
     // 16 unless --start asks for another order (the chain then begins at that order's scene).
-    musicSetPosition(show.playHandle, line.platform.startOrder);
+    musicSetPosition(show.pc, show.playHandle, line.platform.startOrder);
 
     int status = 0;
     try {
@@ -263,24 +267,24 @@ int runWholeShow(int argc, const char* const* argv) {
         status = 1;
     }
 
-    musicStop(show.playHandle);
+    musicStop(show.pc, show.playHandle);
     shutdownMusic(show);
     // The recording is finished first: the hint line follows only a complete run.
     finishRecording();
     if (recordingFailed() || outputFailed()) status = 1;
-    setTextMode();
-    if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
-    platformShutdown();
+    setTextMode(show.pc);
+    if (status == 0) printText(show.pc, " -s for manual sound config, -m to use just 8 bit videomode\n");
+    platformShutdown(show.pc);
     return status;
 }
 
 }  // namespace
 
-int runShow(int argc, const char* const* argv) {
+int runShow(int argc, const char* const* argv, TickHook testTickHook) {
     // SIGINT and SIGTERM from here on end the show at its next Escape test, through the same
     // shutdown as Escape (music stopped, recordings finished, the hint line).
     installInterruptHandlers();
-    const int status = runWholeShow(argc, argv);
+    const int status = runWholeShow(argc, argv, testTickHook);
     const int signo = interruptSignal();
     if (signo == 0) return status;
     std::fprintf(stderr, "seventy: ended by %s\n", interruptSignalName(signo));

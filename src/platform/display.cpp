@@ -3,40 +3,24 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/machine.h"
-
-std::array<uint8_t, 512> vbeInfoBlock{};
-std::array<uint8_t, 256> modeInfoBlock{};
 
 namespace {
 
 constexpr uint16_t vbeFailure = 0xFFFF;
 constexpr int modeListBytes = 512;          // the copy of the mode list: 256 mode numbers
-constexpr int transferBufferBytes = 8192;   // 512 paragraphs of conventional memory
 // Video memory beyond this is reported by the BIOS but not backed (no mode needs it).
 constexpr size_t videoMemoryBackingLimit = 16u << 20;
 // Key events waiting for the port to be read; beyond this the oldest waiting ones are dropped.
 constexpr size_t keyQueueLimit = 32;
 
-struct Machine {
-    DisplayState display;
-    VbeBios bios = standardVbeBios();
-    bool displayAvailable = true;
-    std::array<uint8_t, transferBufferBytes> transferBuffer{};
-    uint64_t screenChanges = 0;  // bumped by every write that changes what the monitor shows
-    PresentHook presentHook = nullptr;
-    // Video memory from this byte on is zero, unless its address was handed out: then any of it
-    // may have been written.
-    size_t videoMemoryUsed = 0;
-    bool videoMemoryHandedOut = false;
-};
-
 size_t reportedVideoMemory(const VbeBios& bios);
 
 // Video memory of the BIOS's size, all zero: new pages, which nothing touches until they are used.
-void resizeVideoMemory(Machine& m) {
+void resizeVideoMemory(Pc& m) {
     using Memory = decltype(m.display.linearFrameBuffer);
     m.display.linearFrameBuffer = Memory(std::min(reportedVideoMemory(m.bios), videoMemoryBackingLimit));
     m.videoMemoryUsed = 0;
@@ -45,21 +29,11 @@ void resizeVideoMemory(Machine& m) {
 
 // Zeroes the video memory that may hold anything else: most of it is never used, and its pages
 // stay as the system gave them, untouched.
-void clearVideoMemory(Machine& m) {
+void clearVideoMemory(Pc& m) {
     std::vector<uint8_t, ZeroedAllocator<uint8_t>>& memory = m.display.linearFrameBuffer;
     const size_t n = m.videoMemoryHandedOut ? memory.size() : std::min(m.videoMemoryUsed, memory.size());
     std::memset(memory.data(), 0, n);
     m.videoMemoryUsed = 0;
-}
-
-Machine& machine() {
-    static Machine m = [] {
-        Machine fresh;
-        clearTextScreen(fresh.display.text);
-        resizeVideoMemory(fresh);
-        return fresh;
-    }();
-    return m;
 }
 
 uint16_t readLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -76,27 +50,23 @@ size_t reportedVideoMemory(const VbeBios& bios) {
     return static_cast<size_t>(readLe16(bios.controllerBlock.data() + 18)) * 65536u;
 }
 
-void resetVideoMemory() { resizeVideoMemory(machine()); }
-
-const VbeModeEntry* findBiosMode(uint16_t number) {
-    for (const VbeModeEntry& e : machine().bios.modes)
+const VbeModeEntry* findBiosMode(const Pc& m, uint16_t number) {
+    for (const VbeModeEntry& e : m.bios.modes)
         if (e.number == number) return &e;
     return nullptr;
 }
 
 // VBE 4F00h: the BIOS writes its controller block into the transfer buffer.
-bool biosControllerInfo() {
-    Machine& m = machine();
+bool biosControllerInfo(Pc& m) {
     if (!m.displayAvailable || !m.bios.present) return false;
     std::memcpy(m.transferBuffer.data(), m.bios.controllerBlock.data(), m.bios.controllerBlock.size());
     return true;
 }
 
 // VBE 4F01h: the BIOS writes a 256-byte mode information block into the transfer buffer.
-bool biosModeInfo(uint16_t number) {
-    Machine& m = machine();
+bool biosModeInfo(Pc& m, uint16_t number) {
     if (!m.displayAvailable || !m.bios.present) return false;
-    const VbeModeEntry* e = findBiosMode(number);
+    const VbeModeEntry* e = findBiosMode(m, number);
     if (!e) return false;
     uint8_t* block = m.transferBuffer.data();
     std::memset(block, 0, 256);
@@ -119,19 +89,28 @@ bool biosModeInfo(uint16_t number) {
     return true;
 }
 
-void markScreenChanged() { ++machine().screenChanges; }
+void markScreenChanged(Pc& m) { ++m.screenChanges; }
 
-void notifyPresented() {
-    Machine& m = machine();
+void notifyPresented(Pc& m) {
     ++m.display.presentCount;
-    markScreenChanged();
-    if (m.presentHook) m.presentHook();
-    machineFramePresented();
+    markScreenChanged(m);
+    machineFramePresented(m);
 }
 
 }  // namespace
 
-DisplayState& displayState() { return machine().display; }
+Pc::Pc() : bios(standardVbeBios()) {
+    clearTextScreen(display.text);
+    resizeVideoMemory(*this);
+}
+
+uint32_t loadTickCounter(const Pc& pc) {
+    return std::atomic_ref<const uint32_t>(pc.tickCounter).load(std::memory_order_relaxed);
+}
+void storeTickCounter(Pc& pc, uint32_t value) {
+    std::atomic_ref<uint32_t>(pc.tickCounter).store(value, std::memory_order_relaxed);
+}
+void onTimerTick(Pc& pc) { std::atomic_ref<uint32_t>(pc.tickCounter).fetch_add(1, std::memory_order_relaxed); }
 
 VbeBios standardVbeBios() {
     VbeBios bios;
@@ -164,34 +143,31 @@ VbeBios standardVbeBios() {
     return bios;
 }
 
-void installVbeBios(const VbeBios& bios) {
-    Machine& m = machine();
+void installVbeBios(Pc& m, const VbeBios& bios) {
     m.bios = bios;
-    resetVideoMemory();
+    resizeVideoMemory(m);
     m.display.frameBufferMapped = false;
-    setTextMode();
+    setTextMode(m);
 }
 
-void setDisplayAvailable(bool available) { machine().displayAvailable = available; }
-
-uint16_t vbeDetect() {
-    Machine& m = machine();
+uint16_t vbeDetect(Pc& m) {
     // The transfer buffer (conventional memory) exists for the whole run.
-    if (!biosControllerInfo()) return vbeFailure;
+    if (!biosControllerInfo(m)) return vbeFailure;
     if (std::memcmp(m.transferBuffer.data(), "VESA", 4) != 0) return vbeFailure;
-    std::memcpy(vbeInfoBlock.data(), m.transferBuffer.data(), vbeInfoBlock.size());
+    std::memcpy(m.vbeInfoBlock.data(), m.transferBuffer.data(), m.vbeInfoBlock.size());
     return 0;
 }
 
-uint16_t vbeGetModeInfo(uint16_t mode) {
-    Machine& m = machine();
-    if (!biosModeInfo(mode)) return vbeFailure;
-    std::memcpy(modeInfoBlock.data(), m.transferBuffer.data(), modeInfoBlock.size());
+uint16_t vbeGetModeInfo(Pc& m, uint16_t mode) {
+    if (!biosModeInfo(m, mode)) return vbeFailure;
+    std::memcpy(m.modeInfoBlock.data(), m.transferBuffer.data(), m.modeInfoBlock.size());
     return 0;
 }
 
-uint16_t vbeFindMode(int bitsPerPixel, int width, int height) {
-    const VbeBios& bios = machine().bios;
+uint16_t vbeFindMode(Pc& m, int bitsPerPixel, int width, int height) {
+    const VbeBios& bios = m.bios;
+    const auto& vbeInfoBlock = m.vbeInfoBlock;
+    const auto& modeInfoBlock = m.modeInfoBlock;
     uint32_t offset = readLe16(vbeInfoBlock.data() + 14);
     uint32_t segment = readLe16(vbeInfoBlock.data() + 16);
     uint32_t linear = segment * 16 + offset;
@@ -208,7 +184,7 @@ uint16_t vbeFindMode(int bitsPerPixel, int width, int height) {
     for (int i = 0; i < modeListBytes / 2; ++i) {
         uint16_t mode = readLe16(list.data() + 2 * i);
         if (mode == 0xFFFF) break;
-        if (vbeGetModeInfo(mode) != 0) continue;
+        if (vbeGetModeInfo(m, mode) != 0) continue;
         if (readLe16(modeInfoBlock.data() + 20) == height && readLe16(modeInfoBlock.data() + 18) == width &&
             modeInfoBlock[25] == bitsPerPixel)
             return mode;
@@ -216,11 +192,10 @@ uint16_t vbeFindMode(int bitsPerPixel, int width, int height) {
     return vbeFailure;
 }
 
-uint16_t vbeSetMode(uint16_t mode) {
-    Machine& m = machine();
-    vbeGetModeInfo(mode);
+uint16_t vbeSetMode(Pc& m, uint16_t mode) {
+    vbeGetModeInfo(m, mode);
     // 4F02h with the linear-frame-buffer bit: the BIOS sets the mode and clears video memory.
-    const VbeModeEntry* e = m.displayAvailable && m.bios.present ? findBiosMode(mode) : nullptr;
+    const VbeModeEntry* e = m.displayAvailable && m.bios.present ? findBiosMode(m, mode) : nullptr;
     if (!e) return vbeFailure;
     DisplayState& d = m.display;
     d.mode = VideoMode::vbe;
@@ -229,52 +204,51 @@ uint16_t vbeSetMode(uint16_t mode) {
     d.height = e->height;
     d.bitsPerPixel = e->bitsPerPixel;
     clearVideoMemory(m);
-    markScreenChanged();
+    markScreenChanged(m);
     // DPMI 0800h maps total memory x 65536 bytes; on failure the old mapping state stays.
     if (m.bios.mappingFails) return vbeFailure;
     d.frameBufferMapped = true;
     return 0;
 }
 
-void vbeReleaseFrameBuffer() { machine().display.frameBufferMapped = false; }
+void vbeReleaseFrameBuffer(Pc& m) { m.display.frameBufferMapped = false; }
 
-uint8_t* frameBufferAddress() {
-    Machine& m = machine();
+uint8_t* frameBufferAddress(Pc& m) {
     DisplayState& d = m.display;
     if (!d.frameBufferMapped || d.linearFrameBuffer.empty()) return nullptr;
     m.videoMemoryHandedOut = true;  // its holder may write anywhere in it from now on
     return d.linearFrameBuffer.data();
 }
 
-void setMode13h() {
-    DisplayState& d = machine().display;
+void setMode13h(Pc& m) {
+    DisplayState& d = m.display;
     d.mode = VideoMode::mode13h;
     d.vbeMode = 0xFFFF;
     d.width = frameWidth;
     d.height = frameHeight;
     d.bitsPerPixel = 8;
     d.vgaMemory.fill(0);  // the BIOS clears display memory on a mode set
-    markScreenChanged();
+    markScreenChanged(m);
 }
 
-void setTextMode() {
-    DisplayState& d = machine().display;
+void setTextMode(Pc& m) {
+    DisplayState& d = m.display;
     d.mode = VideoMode::text;
     d.vbeMode = 0xFFFF;
     d.width = 80;
     d.height = 25;
     d.bitsPerPixel = 0;
     clearTextScreen(d.text);
-    markScreenChanged();
+    markScreenChanged(m);
 }
 
-void writeConsoleText(const char* text) {
-    writeTextScreen(machine().display.text, text);
-    markScreenChanged();
+void writeConsoleText(Pc& m, const char* text) {
+    writeTextScreen(m.display.text, text);
+    markScreenChanged(m);
 }
 
-void writePort(uint16_t port, uint8_t value) {
-    DisplayState& d = machine().display;
+void writePort(Pc& m, uint16_t port, uint8_t value) {
+    DisplayState& d = m.display;
     switch (port) {
     case 0x3C8:  // DAC write index: the next data byte is the red of this entry
         d.dacWriteIndex = 3 * value;
@@ -282,7 +256,7 @@ void writePort(uint16_t port, uint8_t value) {
     case 0x3C9:  // DAC data: 6 bits per component; the index advances and wraps after 255
     {
         uint8_t& component = d.dac[static_cast<size_t>(d.dacWriteIndex)];
-        if (component != (value & 63u)) markScreenChanged();  // rewriting the same colour shows nothing new
+        if (component != (value & 63u)) markScreenChanged(m);  // rewriting the same colour shows nothing new
         component = static_cast<uint8_t>(value & 63u);
         d.dacWriteIndex = (d.dacWriteIndex + 1) % paletteBytes;
         break;
@@ -292,10 +266,10 @@ void writePort(uint16_t port, uint8_t value) {
     }
 }
 
-uint8_t readPort(uint16_t port) {
+uint8_t readPort(Pc& m, uint16_t port) {
     switch (port) {
     case 0x60: {
-        DisplayState& d = machine().display;
+        DisplayState& d = m.display;
         const uint8_t value = d.keyboardPort;
         d.keyUnread = false;
         if (!d.keyQueue.empty()) {
@@ -307,59 +281,58 @@ uint8_t readPort(uint16_t port) {
         return value;
     }
     case 0x3DA:
-        return machineInRetrace() ? 0x08 : 0x00;
+        return machineInRetrace(m) ? 0x08 : 0x00;
     default:
         return 0xFF;
     }
 }
 
-void setPalette(const uint8_t* entries, int count) {
-    writePort(0x3C8, 0);
-    for (int i = 0; i < 3 * count; ++i) writePort(0x3C9, entries[i]);
-    ++machine().display.paletteWrites;
+void setPalette(Pc& m, const uint8_t* entries, int count) {
+    writePort(m, 0x3C8, 0);
+    for (int i = 0; i < 3 * count; ++i) writePort(m, 0x3C9, entries[i]);
+    ++m.display.paletteWrites;
 }
 
-void waitForRetrace() { machineWaitForRetrace(); }
+void waitForRetrace(Pc& m) { machineWaitForRetrace(m); }
 
-bool escapePressed() {
-    machinePoll();
-    return readPort(0x60) == 1;
+bool escapePressed(Pc& m) {
+    machinePoll(m);
+    return readPort(m, 0x60) == 1;
 }
 
-void presentHiColorFrame(const Rgb565* frame, bool eightBitOnly) {
+void presentHiColorFrame(Pc& m, const Rgb565* frame, bool eightBitOnly) {
     if (eightBitOnly) {
-        hiColorToGrey(frame, machine().display.vgaMemory.data());
+        hiColorToGrey(frame, m.display.vgaMemory.data());
     } else {
-        copyToFrameBuffer(reinterpret_cast<const uint8_t*>(frame), framePixels * 2);
+        copyToFrameBuffer(m, reinterpret_cast<const uint8_t*>(frame), framePixels * 2);
     }
-    notifyPresented();
+    notifyPresented(m);
 }
 
-void presentIndexedFrame(const uint8_t* frame) {
-    copyToVgaMemory(frame);
-    notifyPresented();
+void presentIndexedFrame(Pc& m, const uint8_t* frame) {
+    copyToVgaMemory(m, frame);
+    notifyPresented(m);
 }
 
-void copyToVgaMemory(const uint8_t* pixels) {
-    std::memcpy(machine().display.vgaMemory.data(), pixels, framePixels);
-    markScreenChanged();
+void copyToVgaMemory(Pc& m, const uint8_t* pixels) {
+    std::memcpy(m.display.vgaMemory.data(), pixels, framePixels);
+    markScreenChanged(m);
 }
 
-void copyToFrameBuffer(const uint8_t* bytes, int count) {
+void copyToFrameBuffer(Pc& m, const uint8_t* bytes, int count) {
     // A copy to an unmapped frame buffer, or past the end of video memory, is dropped or cut.
-    Machine& m = machine();
     DisplayState& d = m.display;
     if (!d.frameBufferMapped || d.linearFrameBuffer.empty() || count <= 0) return;
     size_t n = std::min(static_cast<size_t>(count), d.linearFrameBuffer.size());
     std::memcpy(d.linearFrameBuffer.data(), bytes, n);
     m.videoMemoryUsed = std::max(m.videoMemoryUsed, n);
-    markScreenChanged();
+    markScreenChanged(m);
 }
 
 namespace {
 
-void keyEvent(uint8_t scancode) {
-    DisplayState& d = machine().display;
+void keyEvent(Pc& m, uint8_t scancode) {
+    DisplayState& d = m.display;
     if (!d.keyUnread) {
         d.keyboardPort = scancode;
         d.keyUnread = true;
@@ -373,21 +346,18 @@ void keyEvent(uint8_t scancode) {
 
 }  // namespace
 
-void pressKey(uint8_t scancode) { keyEvent(scancode); }
-void releaseKey(uint8_t scancode) { keyEvent(static_cast<uint8_t>(scancode | 0x80u)); }
+void pressKey(Pc& m, uint8_t scancode) { keyEvent(m, scancode); }
+void releaseKey(Pc& m, uint8_t scancode) { keyEvent(m, static_cast<uint8_t>(scancode | 0x80u)); }
 
-void resetKeyboard() {
-    DisplayState& d = machine().display;
+void resetKeyboard(Pc& m) {
+    DisplayState& d = m.display;
     d.keyboardPort = 0;
     d.keyUnread = false;
     d.keyQueue.clear();
 }
 
-uint64_t screenChangeCount() { return machine().screenChanges; }
-void setPresentHook(PresentHook hook) { machine().presentHook = hook; }
-
-void captureScreen(ScreenImage& image) {
-    const DisplayState& d = machine().display;
+void captureScreen(const Pc& m, ScreenImage& image) {
+    const DisplayState& d = m.display;
     if (d.mode == VideoMode::text) {
         drawTextScreen(d.text.cells.data(), textScreenFont().glyphs.data(), image);
         return;

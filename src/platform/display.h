@@ -46,56 +46,77 @@ struct DisplayState {
     uint64_t paletteWrites = 0;
 };
 
-DisplayState& displayState();
+struct Host;
+
+// The emulated PC as one value: its display hardware and BIOS, the keyboard port, its clock and
+// the 70 Hz timer. A copy is the same machine at the same moment (its host link aside).
+struct Pc {
+    DisplayState display;
+    VbeBios bios;
+    bool displayAvailable = true;
+    std::array<uint8_t, 8192> transferBuffer{};  // 512 paragraphs of conventional memory
+    std::array<uint8_t, 512> vbeInfoBlock{};     // the copies vbeDetect and vbeGetModeInfo fill
+    std::array<uint8_t, 256> modeInfoBlock{};
+    uint64_t screenChanges = 0;  // bumped by every write that changes what the monitor shows
+    // Video memory from this byte on is zero, unless its address was handed out: then any of it
+    // may have been written.
+    size_t videoMemoryUsed = 0;
+    bool videoMemoryHandedOut = false;
+    uint64_t ticks = 0;          // the virtual clock: ticks of 1/70 s since the machine started
+    uint32_t tickCounter = 0;    // the show's 70 Hz counter (the timer adds 1, the show clears it)
+    void (*timerCallback)(Pc&) = nullptr;  // what the timer runs each tick (onTimerTick)
+    Host* host = nullptr;        // what runs the machine: its clock, waits and outputs
+    Pc();
+};
+
+// The tick counter, read and cleared with single 32-bit accesses (a timer thread may add to it).
+uint32_t loadTickCounter(const Pc& pc);
+void storeTickCounter(Pc& pc, uint32_t value);
+void onTimerTick(Pc& pc);
+
 // A realistic BIOS: 640x400x8, 640x480x8, 320x200x15, 320x200x16, 640x480x16, 0xFFFF.
 VbeBios standardVbeBios();
 // Replaces the machine's BIOS (tests build their own); resets the display to text mode.
-void installVbeBios(const VbeBios& bios);
-// Whether a display can be shown (false without a window system); vbeDetect fails then.
-void setDisplayAvailable(bool available);
+void installVbeBios(Pc& pc, const VbeBios& bios);
 
-// The copies of the VBE blocks that vbeDetect and vbeGetModeInfo fill.
-extern std::array<uint8_t, 512> vbeInfoBlock;
-extern std::array<uint8_t, 256> modeInfoBlock;
-
-uint16_t vbeDetect();
-uint16_t vbeGetModeInfo(uint16_t mode);
-uint16_t vbeFindMode(int bitsPerPixel, int width, int height);
-uint16_t vbeSetMode(uint16_t mode);
-void vbeReleaseFrameBuffer();
+uint16_t vbeDetect(Pc& pc);
+uint16_t vbeGetModeInfo(Pc& pc, uint16_t mode);
+uint16_t vbeFindMode(Pc& pc, int bitsPerPixel, int width, int height);
+uint16_t vbeSetMode(Pc& pc, uint16_t mode);
+void vbeReleaseFrameBuffer(Pc& pc);
 // The mapped linear frame buffer; nullptr while none is mapped.
-uint8_t* frameBufferAddress();
+uint8_t* frameBufferAddress(Pc& pc);
 
-void setMode13h();
+void setMode13h(Pc& pc);
 // Mode 3 (80x25 text); the BIOS clears the text screen.
-void setTextMode();
+void setTextMode(Pc& pc);
 // Console output while in any mode: written at the cursor of the text screen.
-void writeConsoleText(const char* text);
+void writeConsoleText(Pc& pc, const char* text);
 // Writes `count` entries (red, green, blue, 0..63) from index 0 through ports 3C8h and 3C9h.
-void setPalette(const uint8_t* entries, int count);
-void waitForRetrace();
-bool escapePressed();
+void setPalette(Pc& pc, const uint8_t* entries, int count);
+void waitForRetrace(Pc& pc);
+bool escapePressed(Pc& pc);
 
-void presentHiColorFrame(const Rgb565* frame, bool eightBitOnly);
-void presentIndexedFrame(const uint8_t* frame);
+void presentHiColorFrame(Pc& pc, const Rgb565* frame, bool eightBitOnly);
+void presentIndexedFrame(Pc& pc, const uint8_t* frame);
 // Copies 64000 bytes to the mode 13h display memory (the still picture's one-time copy).
-void copyToVgaMemory(const uint8_t* pixels);
+void copyToVgaMemory(Pc& pc, const uint8_t* pixels);
 // Copies bytes to the linear frame buffer (the title picture's one-time copy); dropped while no
 // frame buffer is mapped, cut at the end of video memory.
-void copyToFrameBuffer(const uint8_t* bytes, int count);
+void copyToFrameBuffer(Pc& pc, const uint8_t* bytes, int count);
 
 // Keyboard events as the emulated port sees them (the window and --stop-after use these). Each
 // scancode stays at the port until the port has been read once after it, so a tap shorter than
 // a frame still reaches the show's Escape test.
-void pressKey(uint8_t scancode);
-void releaseKey(uint8_t scancode);
+void pressKey(Pc& pc, uint8_t scancode);
+void releaseKey(Pc& pc, uint8_t scancode);
 // No key at the port and none waiting (a machine just started).
-void resetKeyboard();
+void resetKeyboard(Pc& pc);
 
 // The I/O ports the show programs: 3C8h/3C9h (DAC write index and data), 3DAh (input status,
 // bit 3 = vertical retrace) and 60h (keyboard data). Other ports read 0xFF and ignore writes.
-void writePort(uint16_t port, uint8_t value);
-uint8_t readPort(uint16_t port);
+void writePort(Pc& pc, uint16_t port, uint8_t value);
+uint8_t readPort(Pc& pc, uint16_t port);
 
 // The picture the monitor shows now, at the mode's native size, 3 bytes (red, green, blue) per
 // pixel: mode 13h and 8-bit VBE modes through the DAC (6-bit components scaled by 255 / 63),
@@ -105,9 +126,4 @@ struct ScreenImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
 };
-void captureScreen(ScreenImage& image);
-// Bumped by every write that can change what the monitor shows (memory, DAC, mode).
-uint64_t screenChangeCount();
-// Called after every presented frame (headless too): the hook for recording and overlays.
-using PresentHook = void (*)();
-void setPresentHook(PresentHook hook);
+void captureScreen(const Pc& pc, ScreenImage& image);

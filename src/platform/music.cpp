@@ -3,22 +3,19 @@
 #include "platform/music.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "base/arith.h"
+#include "platform/display.h"
 #include "platform/music_player.h"
 #include "platform/platform.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web.h"
 #endif
-
-std::atomic<uint32_t> tickCounter{0};
-
-void onTimerTick() { tickCounter.fetch_add(1, std::memory_order_relaxed); }
-
-namespace {
 
 struct ScriptedState {
     MusicSource source = MusicSource::scripted;
@@ -26,10 +23,14 @@ struct ScriptedState {
     ScriptedResults results;
     bool playing = false;
     double startTime = 0;
-    void (*timerCallback)() = nullptr;
+    void (*timerCallback)(Pc&) = nullptr;
     std::thread timerThread;
     std::atomic<bool> timerRunning{false};
     std::atomic<bool> timerPaused{false};
+    ~ScriptedState() {
+        timerRunning = false;
+        if (timerThread.joinable()) timerThread.join();
+    }
 #ifdef __EMSCRIPTEN__
     // No threads in a browser: the timer is polled (see runDueTimerTicks).
     double timerStart = 0;  // machine time the timer started
@@ -38,21 +39,22 @@ struct ScriptedState {
 #endif
 };
 
-ScriptedState& state() {
-    static ScriptedState s;
-    return s;
-}
+std::shared_ptr<ScriptedState> newScriptedState() { return std::make_shared<ScriptedState>(); }
 
-bool scripted() { return state().source == MusicSource::scripted; }
+namespace {
 
-void stopTimer() {
-    ScriptedState& s = state();
+ScriptedState& state(const Pc& pc) { return *pc.host->scripted; }
+
+bool scripted(const Pc& pc) { return state(pc).source == MusicSource::scripted; }
+
+void stopTimer(Pc& pc) {
+    ScriptedState& s = state(pc);
     if (s.timerRunning.exchange(false) && s.timerThread.joinable()) s.timerThread.join();
 #ifdef __EMSCRIPTEN__
     s.timerRate = 0;
 #endif
     s.timerPaused = false;
-    setVirtualTimerCallback(nullptr);
+    pc.timerCallback = nullptr;
 }
 
 }  // namespace
@@ -67,42 +69,45 @@ ScriptedSong standardScript() {
     return song;
 }
 
-void selectMusicSource(MusicSource source) { state().source = source; }
-void setScriptedSong(const ScriptedSong& song) { state().song = song; }
-void setScriptedResults(const ScriptedResults& results) { state().results = results; }
+void selectMusicSource(Pc& pc, MusicSource source) { state(pc).source = source; }
+void setScriptedSong(Pc& pc, const ScriptedSong& song) { state(pc).song = song; }
+void setScriptedResults(Pc& pc, const ScriptedResults& results) { state(pc).results = results; }
 
-int musicStartup() { return scripted() ? 1 : playerStartup(); }
-int musicDetectDevice() { return scripted() ? state().results.detect : playerDetectDevice(); }
-int musicConfigure() { return scripted() ? state().results.configure : playerConfigure(); }
-int musicInit() { return scripted() ? state().results.init : playerInit(); }
+int musicStartup(Pc& pc) { return scripted(pc) ? 1 : playerStartup(pc); }
+int musicDetectDevice(Pc& pc) { return scripted(pc) ? state(pc).results.detect : playerDetectDevice(pc); }
+int musicConfigure(Pc& pc) { return scripted(pc) ? state(pc).results.configure : playerConfigure(pc); }
+int musicInit(Pc& pc) { return scripted(pc) ? state(pc).results.init : playerInit(pc); }
 void musicPreloadModule(const char* path) { playerPreloadModule(path); }
 
-int musicLoadModule(const char* path) { return scripted() ? state().results.load : playerLoadModule(path); }
+int musicLoadModule(Pc& pc, const char* path) {
+    return scripted(pc) ? state(pc).results.load : playerLoadModule(pc, path);
+}
 
-int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {
-    ScriptedState& s = state();
-    stopTimer();
+int musicSetTimerCallback(Pc& pc, int32_t rateMilliHertz, void (*callback)(Pc&)) {
+    ScriptedState& s = state(pc);
+    stopTimer(pc);
     s.timerCallback = callback;
     if (rateMilliHertz <= 0 || callback == nullptr) return 0;
-    if (platformOptions().headless) {
-        setVirtualTimerCallback(callback);
+    if (platformOptions(pc).headless) {
+        pc.timerCallback = callback;  // the virtual clock runs it at each tick
         return 1;
     }
 #ifdef __EMSCRIPTEN__
-    s.timerStart = machineTime();
+    s.timerStart = machineTime(pc);
     s.timerRate = rateMilliHertz;
     s.timerTicks = 0;
     return 1;
 #endif
     s.timerRunning = true;
-    s.timerThread = std::thread([rateMilliHertz, callback] {
+    Pc* machine = &pc;
+    s.timerThread = std::thread([rateMilliHertz, callback, &s, machine] {
         using Clock = std::chrono::steady_clock;
         const int64_t rate = rateMilliHertz;
         const int64_t nanosPerThousandSeconds = 1000000000000;
         auto start = Clock::now();
         int64_t n = 0;
-        while (state().timerRunning.load()) {
-            if (state().timerPaused.load()) {
+        while (s.timerRunning.load()) {
+            if (s.timerPaused.load()) {
                 // Paused: no ticks; the count starts afresh from the release.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 start = Clock::now();
@@ -113,50 +118,50 @@ int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)()) {
             // Absolute deadlines from the start, exact to the nanosecond: no drift.
             int64_t nanos = n / rate * nanosPerThousandSeconds + n % rate * nanosPerThousandSeconds / rate;
             std::this_thread::sleep_until(start + std::chrono::nanoseconds(nanos));
-            if (!state().timerRunning.load() || state().timerPaused.load()) continue;
-            callback();
+            if (!s.timerRunning.load() || s.timerPaused.load()) continue;
+            callback(*machine);
         }
     });
     return 1;
 }
 
-int musicPlay(int moduleHandle, bool loop) {
-    if (!scripted()) return playerPlay(moduleHandle, loop);
-    ScriptedState& s = state();
+int musicPlay(Pc& pc, int moduleHandle, bool loop) {
+    if (!scripted(pc)) return playerPlay(pc, moduleHandle, loop);
+    ScriptedState& s = state(pc);
     if (!s.results.play) return 0;
     s.playing = true;
-    s.startTime = machineTime();
+    s.startTime = machineTime(pc);
     return 1;
 }
 
-void musicSetPosition(int playHandle, int order) {
-    if (!scripted()) return playerSetPosition(playHandle, order);
-    state().startTime = machineTime();
+void musicSetPosition(Pc& pc, int playHandle, int order) {
+    if (!scripted(pc)) return playerSetPosition(pc, playHandle, order);
+    state(pc).startTime = machineTime(pc);
 }
 
 #ifdef __EMSCRIPTEN__
 // The ticks due by the machine's clock (which stands still during a pause), run at each poll of
 // the music and of the keyboard: the count follows the clock as closely as the show looks at it.
-void runDueTimerTicks() {
-    ScriptedState& s = state();
+void runDueTimerTicks(Pc& pc) {
+    ScriptedState& s = state(pc);
     if (s.timerRate <= 0 || s.timerCallback == nullptr) return;
-    const double elapsed = machineTime() - s.timerStart;
+    const double elapsed = machineTime(pc) - s.timerStart;
     while (static_cast<double>(s.timerTicks + 1) * 1000.0 <= elapsed * static_cast<double>(s.timerRate)) {
         ++s.timerTicks;
-        s.timerCallback();
+        s.timerCallback(pc);
     }
 }
 #endif
 
-void pollMusicStatus(int playHandle, MusicStatus& status) {
+void pollMusicStatus(Pc& pc, int playHandle, MusicStatus& status) {
 #ifdef __EMSCRIPTEN__
-    runDueTimerTicks();
+    runDueTimerTicks(pc);
 #endif
-    if (!scripted()) return playerPollStatus(playHandle, status);
-    ScriptedState& s = state();
-    if (platformOptions().headless) advanceVirtualClock();
+    if (!scripted(pc)) return playerPollStatus(pc, playHandle, status);
+    ScriptedState& s = state(pc);
+    if (platformOptions(pc).headless) advanceVirtualClock(pc);
     if (!s.playing || s.song.orders.empty()) return;
-    double rows = (machineTime() - s.startTime) / s.song.secondsPerRow;
+    double rows = (machineTime(pc) - s.startTime) / s.song.secondsPerRow;
     int64_t rowIndex = std::max(truncToInt32(std::floor(rows)), 0);
     int64_t orderIndex = rowIndex / 64;
     int64_t last = static_cast<int64_t>(s.song.orders.size()) - 1;
@@ -168,31 +173,31 @@ void pollMusicStatus(int playHandle, MusicStatus& status) {
     status.songLoopCount = (s.song.wrapIndex >= 0 && orderIndex >= s.song.wrapIndex) ? 1 : 0;
 }
 
-ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {
-    if (scripted()) return ShowCourse{};
-    return playerShowCourse(moduleHandle, startOrder, endOrder, withSeconds);
+ShowCourse musicShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {
+    if (scripted(pc)) return ShowCourse{};
+    return playerShowCourse(pc, moduleHandle, startOrder, endOrder, withSeconds);
 }
 
-void musicStop(int playHandle) {
-    if (!scripted()) return playerStop(playHandle);
-    state().playing = false;
+void musicStop(Pc& pc, int playHandle) {
+    if (!scripted(pc)) return playerStop(pc, playHandle);
+    state(pc).playing = false;
 }
 
-void musicFreeModule(int moduleHandle) {
-    if (!scripted()) playerFreeModule(moduleHandle);
+void musicFreeModule(Pc& pc, int moduleHandle) {
+    if (!scripted(pc)) playerFreeModule(pc, moduleHandle);
 }
 
-void musicClose() {
-    stopTimer();
-    if (!scripted()) playerClose();
+void musicClose(Pc& pc) {
+    stopTimer(pc);
+    if (!scripted(pc)) playerClose(pc);
 }
 
-void musicSetPaused(bool paused) {
-    state().timerPaused = paused;
-    playerSetPaused(paused);
+void musicSetPaused(Pc& pc, bool paused) {
+    state(pc).timerPaused = paused;
+    playerSetPaused(pc, paused);
 }
 
-void musicSetMuted(bool muted) { playerSetMuted(muted); }
-void musicSetAvOffset(double milliseconds) { playerSetAvOffset(milliseconds); }
+void musicSetMuted(Pc& pc, bool muted) { playerSetMuted(pc, muted); }
+void musicSetAvOffset(Pc& pc, double milliseconds) { playerSetAvOffset(pc, milliseconds); }
 
-const std::vector<int16_t>& lastRenderedAudio() { return playerLastRenderedAudio(); }
+const std::vector<int16_t>& lastRenderedAudio(const Pc& pc) { return playerLastRenderedAudio(pc); }

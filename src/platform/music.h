@@ -1,6 +1,5 @@
 // The music player interface of the show: module playback, its status and the 70 Hz timer.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,20 +12,21 @@ struct MusicStatus {
     int32_t songLoopCount = 0;
 };
 
-extern std::atomic<uint32_t> tickCounter;
-void onTimerTick();
+struct Pc;
 
-int musicStartup();
-int musicDetectDevice();
-int musicConfigure();
-int musicInit();
-int musicLoadModule(const char* path);  // module handle, 0 when no module
+// Every operation acts on the music of the host that runs the machine `pc`.
+int musicStartup(Pc& pc);
+int musicDetectDevice(Pc& pc);
+int musicConfigure(Pc& pc);
+int musicInit(Pc& pc);
+int musicLoadModule(Pc& pc, const char* path);  // module handle, 0 when no module
 // Begins the work of a later musicLoadModule(path) of the module player on a thread of its own.
 void musicPreloadModule(const char* path);
-int musicSetTimerCallback(int32_t rateMilliHertz, void (*callback)());
-int musicPlay(int moduleHandle, bool loop);  // play handle 1..16, 0 on failure
-void musicSetPosition(int playHandle, int order);
-void pollMusicStatus(int playHandle, MusicStatus& status);
+// The timer calls `callback` (onTimerTick) 70 times a second of the machine's clock.
+int musicSetTimerCallback(Pc& pc, int32_t rateMilliHertz, void (*callback)(Pc&));
+int musicPlay(Pc& pc, int moduleHandle, bool loop);  // play handle 1..16, 0 on failure
+void musicSetPosition(Pc& pc, int playHandle, int order);
+void pollMusicStatus(Pc& pc, int playHandle, MusicStatus& status);
 // What the loaded module makes of a show that starts the music at `startOrder` and ends when the
 // music reaches `endOrder` or a later order (the title first, until the song wraps, when
 // `startOrder` is `endOrder` or more), following the order list as the player plays it. The
@@ -38,21 +38,21 @@ struct ShowCourse {
     double seconds = 0;      // the run's estimated length: to endOrder, or, when the show never
                              // ends, the title and one pass of the song; 0 when unknown
 };
-ShowCourse musicShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
-void musicStop(int playHandle);
-void musicFreeModule(int moduleHandle);
-void musicClose();
+ShowCourse musicShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
+void musicStop(Pc& pc, int playHandle);
+void musicFreeModule(Pc& pc, int moduleHandle);
+void musicClose(Pc& pc);
 // The viewer's pause (window runs): the module, its output and the timer stand still until it
 // is released; the next timer tick comes one period after the release.
-void musicSetPaused(bool paused);
+void musicSetPaused(Pc& pc, bool paused);
 // The viewer's mute: the device plays silence while the module goes on as before.
-void musicSetMuted(bool muted);
+void musicSetMuted(Pc& pc, bool muted);
 // --av-offset: the picture follows the sound this many milliseconds later (negative: earlier, by
 // delaying the sound), to match a device whose delay differs from the one reported.
-void musicSetAvOffset(double milliseconds);
+void musicSetAvOffset(Pc& pc, double milliseconds);
 // Headless: the audio rendered by the last pollMusicStatus (1/70 s, interleaved 16-bit stereo at
 // 48000 Hz; silence when nothing plays).
-const std::vector<int16_t>& lastRenderedAudio();
+const std::vector<int16_t>& lastRenderedAudio(const Pc& pc);
 
 // A scripted stand-in for the player: a timeline of order positions of 64 rows each.
 struct ScriptedSong {
@@ -62,12 +62,12 @@ struct ScriptedSong {
 };
 // Which source backs the operations above.
 enum class MusicSource { scripted, player };
-void selectMusicSource(MusicSource source);
+void selectMusicSource(Pc& pc, MusicSource source);
 // The default script: orders 16, 17, then 0..15 and 16 again, 64 rows each, a row every 0.12 s.
 ScriptedSong standardScript();
-void setScriptedSong(const ScriptedSong& song);
+void setScriptedSong(Pc& pc, const ScriptedSong& song);
 // Test hook: what the scripted source answers (results of the start-up operations).
 struct ScriptedResults {
     int detect = 1, configure = 1, init = 1, load = 1, play = 1;
 };
-void setScriptedResults(const ScriptedResults& results);
+void setScriptedResults(Pc& pc, const ScriptedResults& results);

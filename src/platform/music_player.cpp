@@ -19,6 +19,7 @@
 
 #include "base/arith.h"
 #include "base/file_read.h"
+#include "platform/display.h"
 #include "platform/music_config.h"
 #include "platform/outputs.h"
 #include "platform/platform.h"
@@ -39,6 +40,7 @@ struct WavRecording {
     std::FILE* file = nullptr;
     std::string path;
     uint32_t dataBytes = 0;
+    Pc* pc = nullptr;  // the machine whose run a failed write ends
 };
 
 void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -69,7 +71,7 @@ void failWav(WavRecording& wav) {
                  errno ? std::strerror(errno) : "write error");
     if (wav.file) std::fclose(wav.file);
     wav.file = nullptr;
-    markOutputFailed();
+    markOutputFailed(*wav.pc);
 }
 
 bool openWav(WavRecording& wav, const std::string& path) {
@@ -108,7 +110,7 @@ void closeWav(WavRecording& wav) {
     wav.file = nullptr;
     if (closed != 0) {
         std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(), std::strerror(errno));
-        markOutputFailed();
+        markOutputFailed(*wav.pc);
     }
 }
 
@@ -116,7 +118,10 @@ struct LoadedModule {
     ModuleRenderer renderer;
 };
 
+}  // namespace
+
 struct PlayerState {
+    bool headless = false;
     std::mutex lock;  // the SDL audio thread renders under it
     bool sdlAudio = false;
     SoundSetup setup;
@@ -141,14 +146,19 @@ struct PlayerState {
     std::vector<int16_t> lastAudio;
     std::vector<int16_t> scratch;
     WavRecording wav;
+    Pc* pc = nullptr;  // the machine whose failed outputs end it
 };
 
-PlayerState& state() {
-    static PlayerState s;
+std::shared_ptr<PlayerState> newPlayerState() { return std::make_shared<PlayerState>(); }
+
+namespace {
+
+PlayerState& state(const Pc& pc) {
+    PlayerState& s = *pc.host->player;
+    s.headless = platformOptions(pc).headless;
+    s.pc = const_cast<Pc*>(&pc);
     return s;
 }
-
-bool headless() { return platformOptions().headless; }
 
 // A module read and handed to libopenmpt ahead of time on a thread of its own, while the show
 // prepares; playerLoadModule takes it when the file still holds the same bytes. The renderer
@@ -197,8 +207,8 @@ void delaySound(PlayerState& s, int16_t* samples, int32_t frames, int32_t rate) 
     s.delayLine.erase(s.delayLine.begin(), s.delayLine.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-void audioCallback(void*, Uint8* stream, int length) {
-    PlayerState& s = state();
+void audioCallback(void* player, Uint8* stream, int length) {
+    PlayerState& s = *static_cast<PlayerState*>(player);
     std::lock_guard<std::mutex> guard(s.lock);
     int32_t frames = length / 4;
     ModuleRenderer* r = activeRenderer(s);
@@ -225,13 +235,14 @@ Uint16 bufferFramesFor(int32_t rate) {
 }
 
 // Opens the device paused; the callback renders the playing module.
-SDL_AudioDeviceID openDevice(const SoundSetup& setup, int32_t& bufferFrames) {
+SDL_AudioDeviceID openDevice(PlayerState& s, const SoundSetup& setup, int32_t& bufferFrames) {
     SDL_AudioSpec want{};
     want.freq = setup.sampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = bufferFramesFor(setup.sampleRate);
     want.callback = audioCallback;
+    want.userdata = &s;
     SDL_AudioSpec have{};
     const char* name = setup.deviceName.empty() ? nullptr : setup.deviceName.c_str();
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
@@ -349,10 +360,10 @@ const std::vector<int32_t>& mixingRates() {
     return rates;
 }
 
-int playerStartup() {
-    PlayerState& s = state();
+int playerStartup(Pc& pc) {
+    PlayerState& s = state(pc);
     s.setup = SoundSetup{};
-    if (!headless() && !s.sdlAudio) s.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!s.headless && !s.sdlAudio) s.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     return 1;
 }
 
@@ -365,20 +376,20 @@ void closeDevice(PlayerState& s) {
 
 }  // namespace
 
-int playerDetectDevice() {
-    PlayerState& s = state();
+int playerDetectDevice(Pc& pc) {
+    PlayerState& s = state(pc);
     closeDevice(s);
     SoundSetup setup;
     setup.sampleRate = s.setup.sampleRate;
     // The device found is kept open (paused) for musicInit, so it is opened only once.
-    if (!headless() && s.sdlAudio) s.device = openDevice(setup, s.deviceBufferFrames);
+    if (!s.headless && s.sdlAudio) s.device = openDevice(s, setup, s.deviceBufferFrames);
     setup.silent = s.device == 0;  // no card answers: the silent device
     s.setup = setup;
     return 1;
 }
 
-int playerConfigure() {
-    PlayerState& s = state();
+int playerConfigure(Pc& pc) {
+    PlayerState& s = state(pc);
     std::vector<std::string> devices;
     if (s.sdlAudio) {
         int count = SDL_GetNumAudioDevices(0);
@@ -389,16 +400,16 @@ int playerConfigure() {
     }
     SoundSetup setup = s.setup;
     int result = runSoundSetupScreen(devices, setup);
-    if (result < 0) return playerDetectDevice();
+    if (result < 0) return playerDetectDevice(pc);
     if (result == 0) return 0;
     closeDevice(s);  // musicInit opens the chosen one
     s.setup = setup;
     return 1;
 }
 
-int playerInit() {
-    PlayerState& s = state();
-    if (headless()) {
+int playerInit(Pc& pc) {
+    PlayerState& s = state(pc);
+    if (s.headless) {
         s.setup.silent = true;
         s.setup.sampleRate = headlessRate;
         return 1;
@@ -408,7 +419,7 @@ int playerInit() {
         s.setup.silent = true;
         return 1;
     }
-    if (s.device == 0) s.device = openDevice(s.setup, s.deviceBufferFrames);
+    if (s.device == 0) s.device = openDevice(s, s.setup, s.deviceBufferFrames);
     if (s.device == 0) {
         std::fprintf(stderr, "seventy: the sound device \"%s\" cannot be opened (%s); playing without sound\n",
                      s.setup.deviceName.empty() ? "default" : s.setup.deviceName.c_str(), SDL_GetError());
@@ -443,7 +454,7 @@ void playerPreloadModule(const char* path) {
     }
 }
 
-int playerLoadModule(const char* path) {
+int playerLoadModule(Pc& pc, const char* path) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(path, s3mLargestModuleBytes, "a Scream Tracker 3 module", bytes, error)) {
@@ -452,8 +463,8 @@ int playerLoadModule(const char* path) {
     }
     S3mSong song;
     std::unique_ptr<LoadedModule> loaded;
-    PlayerState& s = state();
-    int32_t rate = headless() ? headlessRate : s.setup.sampleRate;
+    PlayerState& s = state(pc);
+    int32_t rate = s.headless ? headlessRate : s.setup.sampleRate;
     EarlyLoad& early = earlyLoad();
     early.finish();
     if (early.loaded && early.path == path && early.bytes == bytes) {
@@ -481,8 +492,8 @@ int playerLoadModule(const char* path) {
     return static_cast<int>(s.modules.size());
 }
 
-int playerPlay(int moduleHandle, bool loop) {
-    PlayerState& s = state();
+int playerPlay(Pc& pc, int moduleHandle, bool loop) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     if (moduleHandle <= 0 || static_cast<size_t>(moduleHandle) > s.modules.size() ||
         !s.modules[static_cast<size_t>(moduleHandle - 1)])
@@ -496,25 +507,26 @@ int playerPlay(int moduleHandle, bool loop) {
     s.playHandle = s.lastPlayHandle;
     s.callbackEndFrame = r.framesRendered;
     s.callbackTime = std::chrono::steady_clock::now();
-    s.playStart = machineTime();
+    s.playStart = machineTime(pc);
     s.playStartFrame = r.framesRendered;
     s.headlessTicks = 0;
     s.lastAudio.clear();
-    if (headless() && !platformOptions().recordAudio.empty()) openWav(s.wav, platformOptions().recordAudio);
+    s.wav.pc = &pc;
+    if (s.headless && !platformOptions(pc).recordAudio.empty()) openWav(s.wav, platformOptions(pc).recordAudio);
     return s.playHandle;
 }
 
-void playerSetPosition(int playHandle, int order) {
-    PlayerState& s = state();
+void playerSetPosition(Pc& pc, int playHandle, int order) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     ModuleRenderer* r = activeRenderer(s);
     if (r == nullptr || playHandle != s.playHandle) return;
     setRendererPosition(*r, order);
 }
 
-void playerPollStatus(int playHandle, MusicStatus& status) {
-    PlayerState& s = state();
-    if (headless()) {
+void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status) {
+    PlayerState& s = state(pc);
+    if (s.headless) {
         std::lock_guard<std::mutex> guard(s.lock);
         int32_t frames = framesOfTick(s.headlessTicks++);
         s.lastAudio.assign(2 * static_cast<size_t>(frames), 0);
@@ -523,8 +535,8 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
         appendWav(s.wav, s.lastAudio);
         if (r != nullptr && playHandle == s.playHandle) status = r->tracker.status;
     }
-    if (headless()) {
-        advanceVirtualClock();
+    if (s.headless) {
+        advanceVirtualClock(pc);
         return;
     }
     std::lock_guard<std::mutex> guard(s.lock);
@@ -532,7 +544,7 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     if (r == nullptr || playHandle != s.playHandle) return;  // a failed poll leaves the record
     if (s.device == 0) {
         // The silent device: the module advances with the wall clock.
-        int64_t due = s.playStartFrame + framesIn(machineTime() - s.playStart, r->sampleRate);
+        int64_t due = s.playStartFrame + framesIn(machineTime(pc) - s.playStart, r->sampleRate);
         while (r->framesRendered < due) {
             int32_t count = static_cast<int32_t>(std::min<int64_t>(due - r->framesRendered, 4096));
             s.scratch.resize(2 * static_cast<size_t>(count));
@@ -555,8 +567,8 @@ void playerPollStatus(int playHandle, MusicStatus& status) {
     status = statusAtFrame(*r, heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate));
 }
 
-ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {
-    PlayerState& s = state();
+ShowCourse playerShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     ShowCourse course;
     if (moduleHandle <= 0 || static_cast<size_t>(moduleHandle) > s.modules.size() ||
@@ -588,14 +600,14 @@ ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrd
     return course;
 }
 
-void playerStop(int playHandle) {
-    PlayerState& s = state();
+void playerStop(Pc& pc, int playHandle) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     if (playHandle == s.playHandle && s.playHandle != 0) stopPlayback(s);
 }
 
-void playerFreeModule(int moduleHandle) {
-    PlayerState& s = state();
+void playerFreeModule(Pc& pc, int moduleHandle) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     if (moduleHandle <= 0 || static_cast<size_t>(moduleHandle) > s.modules.size()) return;
     if (s.activeModule == moduleHandle) stopPlayback(s);
@@ -604,8 +616,8 @@ void playerFreeModule(int moduleHandle) {
     m.reset();
 }
 
-void playerClose() {
-    PlayerState& s = state();
+void playerClose(Pc& pc) {
+    PlayerState& s = state(pc);
     closeDevice(s);
     std::lock_guard<std::mutex> guard(s.lock);
     stopPlayback(s);
@@ -618,26 +630,26 @@ void playerClose() {
     s.lastAudio.clear();
 }
 
-void playerSetPaused(bool paused) {
-    PlayerState& s = state();
+void playerSetPaused(Pc& pc, bool paused) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     // The silent device follows machineTime, which the viewer's pause holds still as well.
     s.paused = paused;
 }
 
-void playerSetAvOffset(double milliseconds) {
-    PlayerState& s = state();
+void playerSetAvOffset(Pc& pc, double milliseconds) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     s.avOffsetMs = milliseconds;
     s.delayLine.clear();
 }
 
-void playerSetMuted(bool muted) {
-    PlayerState& s = state();
+void playerSetMuted(Pc& pc, bool muted) {
+    PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     s.muted = muted;
 }
 
-const std::vector<int16_t>& playerLastRenderedAudio() { return state().lastAudio; }
+const std::vector<int16_t>& playerLastRenderedAudio(const Pc& pc) { return state(pc).lastAudio; }
 
-SoundSetup playerSoundSetup() { return state().setup; }
+SoundSetup playerSoundSetup(const Pc& pc) { return state(pc).setup; }

@@ -50,24 +50,25 @@ struct SoundSetup {
 const std::vector<int32_t>& mixingRates();
 
 // The player's side of the operations of music.h.
-int playerStartup();
-int playerDetectDevice();
-int playerConfigure();
-int playerInit();
-int playerLoadModule(const char* path);
+// Each acts on the player of the host that runs `pc`.
+int playerStartup(Pc& pc);
+int playerDetectDevice(Pc& pc);
+int playerConfigure(Pc& pc);
+int playerInit(Pc& pc);
+int playerLoadModule(Pc& pc, const char* path);
 // Starts reading and opening the module at `path` on a thread, so that a later playerLoadModule
 // of the same unchanged file finds it done; nothing is reported from there.
 void playerPreloadModule(const char* path);
-int playerPlay(int moduleHandle, bool loop);
-void playerSetPosition(int playHandle, int order);
-void playerPollStatus(int playHandle, MusicStatus& status);
-ShowCourse playerShowCourse(int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
-void playerStop(int playHandle);
-void playerFreeModule(int moduleHandle);
-void playerClose();
-void playerSetPaused(bool paused);
-void playerSetMuted(bool muted);
-void playerSetAvOffset(double milliseconds);
-const std::vector<int16_t>& playerLastRenderedAudio();
+int playerPlay(Pc& pc, int moduleHandle, bool loop);
+void playerSetPosition(Pc& pc, int playHandle, int order);
+void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status);
+ShowCourse playerShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
+void playerStop(Pc& pc, int playHandle);
+void playerFreeModule(Pc& pc, int moduleHandle);
+void playerClose(Pc& pc);
+void playerSetPaused(Pc& pc, bool paused);
+void playerSetMuted(Pc& pc, bool muted);
+void playerSetAvOffset(Pc& pc, double milliseconds);
+const std::vector<int16_t>& playerLastRenderedAudio(const Pc& pc);
 // The output the player uses (after detection, configuration or musicInit's fallback).
-SoundSetup playerSoundSetup();
+SoundSetup playerSoundSetup(const Pc& pc);

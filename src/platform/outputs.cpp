@@ -42,9 +42,9 @@ std::string outputsProblem(const PlatformOptions& options) {
     return "";
 }
 
-void markOutputFailed() {
+void markOutputFailed(Pc& pc) {
     failed = true;
-    pressKey(1);
+    pressKey(pc, 1);
 }
 
 bool outputFailed() { return failed; }

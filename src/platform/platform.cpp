@@ -30,12 +30,13 @@ constexpr double retraceFraction = 2.0 / 449.0;
 // A time reached by sleeping until k / rate may read back a rounding step short of slot k.
 constexpr double slotTolerance = 1e-6;
 
+}  // namespace
+
 struct PlatformState {
     PlatformOptions options;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    uint64_t virtualTicks = 0;
-    void (*timerCallback)() = nullptr;
-    void (*tickHook)() = nullptr;  // end of each virtual tick (the recorder)
+    TickHook tickHook = nullptr;     // end of each virtual tick (the recorder)
+    TickHook presentHook = nullptr;  // after each presented frame
     std::optional<std::chrono::steady_clock::time_point> pausedSince;  // the viewer's pause
     std::chrono::steady_clock::duration pausedTotal{};
     size_t nextSnapshot = 0;  // the first snapshot not yet written
@@ -44,65 +45,71 @@ struct PlatformState {
     int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
 };
 
-PlatformState& state() {
-    static PlatformState s;
-    return s;
-}
+std::shared_ptr<ScriptedState> newScriptedState();
+std::shared_ptr<PlayerState> newPlayerState();
 
-bool windowed() { return !state().options.headless && windowIsOpen(); }
+Host::Host()
+    : platform(std::make_shared<PlatformState>()), scripted(newScriptedState()), player(newPlayerState()) {}
+
+namespace {
+
+PlatformState& state(const Pc& pc) { return *pc.host->platform; }
+
+bool windowed(const Pc& pc) { return !state(pc).options.headless && windowIsOpen(); }
 
 // Whether the clock has reached a time given in milliseconds: headless, exactly at the first
 // tick at or after it.
-bool reached(int64_t milliseconds) {
-    const PlatformState& s = state();
-    if (s.options.headless) return static_cast<int64_t>(s.virtualTicks) * 1000 >= milliseconds * ticksPerSecond;
-    return machineTime() * 1000 >= static_cast<double>(milliseconds);
+bool reached(const Pc& pc, int64_t milliseconds) {
+    const PlatformState& s = state(pc);
+    if (s.options.headless) return static_cast<int64_t>(pc.ticks) * 1000 >= milliseconds * ticksPerSecond;
+    return machineTime(pc) * 1000 >= static_cast<double>(milliseconds);
 }
 
-void runTimedEvents() {
-    PlatformState& s = state();
-    if (!s.stopDone && s.options.stopAfterMs >= 0 && reached(s.options.stopAfterMs)) {
+void runTimedEvents(Pc& pc) {
+    PlatformState& s = state(pc);
+    if (!s.stopDone && s.options.stopAfterMs >= 0 && reached(pc, s.options.stopAfterMs)) {
         s.stopDone = true;
-        pressKey(1);
+        pressKey(pc, 1);
     }
     // The times are in order: only the next one can be due.
     const std::vector<int64_t>& times = s.options.snapshotMs;
-    for (; s.nextSnapshot < times.size() && reached(times[s.nextSnapshot]); ++s.nextSnapshot)
-        if (!writeScreenPng(snapshotFileName(s.options.snapshotPrefix, times[s.nextSnapshot]))) markOutputFailed();
+    for (; s.nextSnapshot < times.size() && reached(pc, times[s.nextSnapshot]); ++s.nextSnapshot)
+        if (!writeScreenPng(pc, snapshotFileName(s.options.snapshotPrefix, times[s.nextSnapshot]))) markOutputFailed(pc);
 }
 
 }  // namespace
 
-void platformStartup(const PlatformOptions& options) {
-    PlatformState& s = state();
+void platformStartup(Pc& pc, Host& host, const PlatformOptions& options) {
+    pc.host = &host;
+    PlatformState& s = state(pc);
     s.options = options;
     s.start = std::chrono::steady_clock::now();
     s.pausedSince.reset();
     s.pausedTotal = {};
-    s.virtualTicks = 0;
+    pc.ticks = 0;
     std::sort(s.options.snapshotMs.begin(), s.options.snapshotMs.end());
     s.nextSnapshot = 0;
     s.stopDone = false;
-    s.presentsAtLastPoll = displayState().presentCount;
+    s.presentsAtLastPoll = pc.display.presentCount;
     s.lastSlot = -1;
-    resetKeyboard();
-    setDisplayAvailable(true);
-    if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
-    if (windowIsOpen()) startViewer(options);
-    if (!options.recordVideo.empty()) startRecording(options);
+    resetKeyboard(pc);
+    pc.displayAvailable = true;
+    if (!options.headless && !windowOpen(pc, options)) pc.displayAvailable = false;
+    if (windowIsOpen()) startViewer(pc, options);
+    if (!options.recordVideo.empty()) startRecording(pc, options);
 }
 
-void platformShutdown() {
-    PlatformState& s = state();
+void platformShutdown(Pc& pc) {
+    PlatformState& s = state(pc);
     for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
         std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
-                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime());
+                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime(pc));
     }
     finishRecording();
-    windowClose();
+    if (!s.options.headless) windowClose();
 }
 
-const PlatformOptions& platformOptions() { return state().options; }
+const PlatformOptions& platformOptions(const Pc& pc) { return state(pc).options; }
 
 bool platformHasThreads() {
 #ifdef __EMSCRIPTEN__
@@ -112,22 +119,22 @@ bool platformHasThreads() {
 #endif
 }
 
-std::string displayProblem() {
-    if (state().options.headless || windowIsOpen()) return "";
+std::string displayProblem(const Pc& pc) {
+    if (state(pc).options.headless || windowIsOpen()) return "";
     const std::string& why = windowProblem();
     return why.empty() ? "no window could be opened" : why;
 }
 
-double machineTime() {
-    const PlatformState& s = state();
-    if (s.options.headless) return static_cast<double>(s.virtualTicks) / ticksPerSecond;
+double machineTime(const Pc& pc) {
+    if (pc.host == nullptr || state(pc).options.headless) return static_cast<double>(pc.ticks) / ticksPerSecond;
+    const PlatformState& s = state(pc);
     // The wall clock stands still while the viewer pauses the show.
     auto now = s.pausedSince ? *s.pausedSince : std::chrono::steady_clock::now();
     return std::chrono::duration<double>(now - s.start - s.pausedTotal).count();
 }
 
-void setMachinePaused(bool paused) {
-    PlatformState& s = state();
+void setMachinePaused(Pc& pc, bool paused) {
+    PlatformState& s = state(pc);
     if (paused && !s.pausedSince) {
         s.pausedSince = std::chrono::steady_clock::now();
     } else if (!paused && s.pausedSince) {
@@ -136,31 +143,31 @@ void setMachinePaused(bool paused) {
     }
 }
 
-void advanceVirtualClock() {
-    PlatformState& s = state();
-    if (s.tickHook) s.tickHook();
-    ++s.virtualTicks;
-    if (s.timerCallback) s.timerCallback();
-    runTimedEvents();
+void advanceVirtualClock(Pc& pc) {
+    PlatformState& s = state(pc);
+    if (s.tickHook) s.tickHook(pc);
+    ++pc.ticks;
+    if (pc.timerCallback) pc.timerCallback(pc);
+    runTimedEvents(pc);
 }
 
-void setVirtualTimerCallback(void (*callback)()) { state().timerCallback = callback; }
-void setVirtualTickHook(void (*hook)()) { state().tickHook = hook; }
+void setVirtualTickHook(Pc& pc, TickHook hook) { state(pc).tickHook = hook; }
+void setPresentHook(Pc& pc, TickHook hook) { state(pc).presentHook = hook; }
 
-void printText(const char* text) {
+void printText(Pc& pc, const char* text) {
     endProgressLine();  // a recording's progress line keeps the line to itself
     std::fputs(text, stdout);
     std::fflush(stdout);
-    writeConsoleText(text);  // and on the emulated screen, seen there while in text mode
+    writeConsoleText(pc, text);  // and on the emulated screen, seen there while in text mode
 }
 
 namespace {
 
-void sleepUntil(double seconds) {
-    if (windowed()) {
+void sleepUntil(const Pc& pc, double seconds) {
+    if (windowed(pc)) {
         windowSleepUntil(seconds);
     } else {
-        double remaining = seconds - machineTime();
+        double remaining = seconds - machineTime(pc);
 #ifdef __EMSCRIPTEN__
         if (remaining > 0) webYield(truncToInt32(std::ceil(remaining * 1000.0)));
 #else
@@ -171,36 +178,40 @@ void sleepUntil(double seconds) {
 
 // Presentation at --fps frames per second at most (a machine just fast enough): a frame that
 // comes early waits for the next slot; a late one takes its own slot, with no catching up.
-void paceFrame() {
-    PlatformState& s = state();
+void paceFrame(Pc& pc) {
+    PlatformState& s = state(pc);
     int fps = s.options.fps;
     if (fps <= 0) return;
-    auto slot = static_cast<int64_t>(std::floor(machineTime() * fps + slotTolerance));
+    auto slot = static_cast<int64_t>(std::floor(machineTime(pc) * fps + slotTolerance));
     if (slot <= s.lastSlot) {
         slot = s.lastSlot + 1;
-        sleepUntil(static_cast<double>(slot) / fps);
+        sleepUntil(pc, static_cast<double>(slot) / fps);
     }
     s.lastSlot = slot;
 }
 
 }  // namespace
 
-void machineFramePresented() {
-    if (state().options.headless) return;
-    paceFrame();
-    if (windowed()) windowFramePresented();
+void machineFramePresented(Pc& pc) {
+    if (pc.host == nullptr) return;
+    PlatformState& s = state(pc);
+    if (s.presentHook) s.presentHook(pc);
+    if (s.options.headless) return;
+    paceFrame(pc);
+    if (windowed(pc)) windowFramePresented();
 }
 
-void machinePoll() {
-    PlatformState& s = state();
-    uint64_t presents = displayState().presentCount;
+void machinePoll(Pc& pc) {
+    if (pc.host == nullptr) return;
+    PlatformState& s = state(pc);
+    uint64_t presents = pc.display.presentCount;
     bool idle = presents == s.presentsAtLastPoll;
     s.presentsAtLastPoll = presents;
-    if (!s.options.headless) runTimedEvents();
+    if (!s.options.headless) runTimedEvents(pc);
 #ifdef __EMSCRIPTEN__
-    runDueTimerTicks();
+    runDueTimerTicks(pc);
 #endif
-    if (windowed()) {
+    if (windowed(pc)) {
         windowPoll(idle);
     } else if (!s.options.headless && idle) {
         // No window (no display): a loop that only polls still must not burn a core.
@@ -211,17 +222,17 @@ void machinePoll() {
 #endif
     }
     // SIGINT or SIGTERM: Escape, held at the port from now on, ends the show at this test.
-    if (interruptSignal() != 0) pressKey(1);
+    if (interruptSignal() != 0) pressKey(pc, 1);
 }
 
-bool machineInRetrace() {
-    double phase = machineTime() * ticksPerSecond;
+bool machineInRetrace(const Pc& pc) {
+    double phase = machineTime(pc) * ticksPerSecond;
     return phase - std::floor(phase) < retraceFraction;
 }
 
-void machineWaitForRetrace() {
+void machineWaitForRetrace(Pc& pc) {
     // Headless, the virtual clock stands at the start of a tick, which is the start of a retrace.
-    if (state().options.headless) return;
-    double next = (std::floor(machineTime() * ticksPerSecond + slotTolerance) + 1) / ticksPerSecond;
-    sleepUntil(next);
+    if (pc.host == nullptr || state(pc).options.headless) return;
+    double next = (std::floor(machineTime(pc) * ticksPerSecond + slotTolerance) + 1) / ticksPerSecond;
+    sleepUntil(pc, next);
 }

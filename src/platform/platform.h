@@ -1,6 +1,7 @@
 // Start-up and shutdown of the emulated machine: window or headless recorder, and its options.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,28 +36,46 @@ struct PlatformOptions {
     std::vector<std::string> extra;
 };
 
-// Brings up the emulated machine (window, audio, virtual clock) before the show's start-up.
-void platformStartup(const PlatformOptions& options);
+struct Pc;
+struct PlatformState;
+struct ScriptedState;
+struct PlayerState;
+
+// What runs one machine: its options, its clock (virtual or the wall clock), timed events, the
+// music player and its outputs. Each machine that runs has a host of its own, apart from the
+// machine's value; the window, the presenter and the sound device belong to the one host that
+// shows a window.
+struct Host {
+    std::shared_ptr<PlatformState> platform;
+    std::shared_ptr<ScriptedState> scripted;
+    std::shared_ptr<PlayerState> player;
+    Host();
+};
+
+// Brings up the host of the machine (window, audio, virtual clock) before the show's start-up,
+// and links the machine to it.
+void platformStartup(Pc& pc, Host& host, const PlatformOptions& options);
 // Tears it down after the show has ended (closes the window).
-void platformShutdown();
-const PlatformOptions& platformOptions();
+void platformShutdown(Pc& pc);
+const PlatformOptions& platformOptions(const Pc& pc);
 // A window run without a window: what was missing (naming SDL's video driver); empty when a
 // window is open or the run is headless.
-std::string displayProblem();
+std::string displayProblem(const Pc& pc);
 
 // Whether helper threads can run beside the show (not on a web page, which has one thread).
 bool platformHasThreads();
 
 // Seconds since the machine started: the virtual clock when headless, the wall clock otherwise.
-double machineTime();
+double machineTime(const Pc& pc);
 // The viewer's pause (window runs): machineTime stands still until it is released.
-void setMachinePaused(bool paused);
+void setMachinePaused(Pc& pc, bool paused);
 // Headless only: advance the virtual clock by one tick (1/70 s), running the timer callback.
-void advanceVirtualClock();
-// The callback the virtual clock runs once per tick (the music layer registers onTimerTick).
-void setVirtualTimerCallback(void (*callback)());
+void advanceVirtualClock(Pc& pc);
 // Runs at the end of each virtual tick, before the clock moves on (the recorder takes the
 // tick's picture and sound there); nullptr removes it.
-void setVirtualTickHook(void (*hook)());
+using TickHook = void (*)(Pc&);
+void setVirtualTickHook(Pc& pc, TickHook hook);
+// Runs after every presented frame (tests keep the frames); nullptr removes it.
+void setPresentHook(Pc& pc, TickHook hook);
 // Text written to the emulated text screen (the console).
-void printText(const char* text);
+void printText(Pc& pc, const char* text);

@@ -47,6 +47,7 @@ struct PipeOut {
 };
 
 struct Recorder {
+    Pc* pc = nullptr;  // the machine recorded
     bool active = false;
     bool failed = false;
     std::string path;
@@ -143,7 +144,7 @@ void fail(Recorder& r, const std::string& why) {
         std::fprintf(stderr, "seventy: cannot record %s: %s\n", r.path.c_str(), why.c_str());
     }
     r.failed = true;
-    pressKey(1);  // the show ends at its next Escape test
+    if (r.pc) pressKey(*r.pc, 1);  // the show ends at its next Escape test
 }
 
 // Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set. False
@@ -224,12 +225,12 @@ void appendBmp(const ScreenImage& image, std::vector<uint8_t>& out) {
     }
 }
 
-void recordTick() {
+void recordTick(Pc& pc) {
     Recorder& r = recorder();
     if (!r.active || r.failed) return;
     // The sound of the tick that ends now (the player renders it in the poll that advances the
     // clock); silence when no module plays.
-    const std::vector<int16_t>& sound = lastRenderedAudio();
+    const std::vector<int16_t>& sound = lastRenderedAudio(pc);
     const int64_t n = r.ticks;
     const auto tickFrames = static_cast<size_t>((n + 1) * audioRate / ticksPerSecond - n * audioRate / ticksPerSecond);
     const size_t soundBytes = sound.empty() ? tickFrames * 4 : sound.size() * 2;
@@ -238,7 +239,7 @@ void recordTick() {
     if (!sound.empty()) std::memcpy(r.audio.pending.data() + at, sound.data(), soundBytes);
 
     // The picture the monitor shows during the tick that ends now.
-    captureScreen(r.screen);
+    captureScreen(pc, r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
     // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
     // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
@@ -259,7 +260,7 @@ void recordTick() {
         closeProgressLine(r);
         std::fprintf(stderr, "seventy: the recording stops at %s, the estimated length plus %d s: the module never lets the show end\n",
                      clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), endlessMarginSeconds);
-        pressKey(1);
+        pressKey(pc, 1);
     }
     showProgress(r, false);
 }
@@ -334,9 +335,10 @@ std::string recordingProblem(const PlatformOptions& options) {
     return "";
 }
 
-void startRecording(const PlatformOptions& options) {
+void startRecording(Pc& pc, const PlatformOptions& options) {
     Recorder& r = recorder();
     r = Recorder{};
+    r.pc = &pc;
     r.path = options.recordVideo;
     r.width = options.recordWidth;
     r.height = options.recordHeight;
@@ -441,7 +443,7 @@ void startRecording(const PlatformOptions& options) {
     if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
     r.progress = isatty(STDERR_FILENO) != 0;
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
-    setVirtualTickHook(recordTick);
+    setVirtualTickHook(*r.pc, recordTick);
 }
 
 void setRecordingLength(double seconds, bool ends) {
@@ -450,7 +452,7 @@ void setRecordingLength(double seconds, bool ends) {
     const int64_t stopTicks = r.expectedTicks;  // --stop-after, when given
     const int64_t estimate = seconds > 0 ? truncToInt32(seconds * ticksPerSecond + 0.5) : 0;
     if (estimate > 0 && (stopTicks == 0 || estimate < stopTicks)) r.expectedTicks = estimate;
-    if (!ends && platformOptions().stopAfterMs < 0) {
+    if (!ends && platformOptions(*r.pc).stopAfterMs < 0) {
         // Ten minutes when the module's timing is unknown.
         r.expectedTicks = (estimate > 0 ? estimate : 600 * ticksPerSecond) + endlessMarginSeconds * ticksPerSecond;
         r.lastTick = r.expectedTicks;
@@ -461,7 +463,7 @@ namespace {
 
 // Sends what is left, closes ffmpeg's inputs and waits (bounded) for it to finish the file.
 void endRecording(Recorder& r) {
-    setVirtualTickHook(nullptr);
+    if (r.pc) setVirtualTickHook(*r.pc, nullptr);
     r.active = false;
     bool ok = true;
     while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);

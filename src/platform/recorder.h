@@ -7,6 +7,8 @@
 
 #include "platform/platform.h"
 
+struct Pc;
+
 // What can be checked before the show starts: a file ending ffmpeg is given a format for (.mp4,
 // .mkv), an existing folder for the file, a size of 4:3 and ffmpeg on the PATH. Returns the fault
 // as a message naming the file or the program, or an empty string when recording can start.
@@ -15,7 +17,7 @@ std::string recordingProblem(const PlatformOptions& options);
 // Starts ffmpeg with two pipes (frames on its standard input, sound on a second descriptor) and
 // hooks the virtual clock: from then on every tick sends one frame of the monitor's picture and
 // the tick's sound. On failure prints why and presses Escape so that the show ends at once.
-void startRecording(const PlatformOptions& options);
+void startRecording(Pc& pc, const PlatformOptions& options);
 // The run's length as the module gives it (seconds, 0 when unknown; see musicShowCourse), for the
 // progress line; when the show never ends (`ends` false) and no --stop-after is given, the
 // recording stops at that length plus a margin, and says so. Does nothing when not recording.

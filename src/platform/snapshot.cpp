@@ -68,9 +68,9 @@ bool writeRgbPng(const std::string& path, const ScreenImage& image) {
 
 }  // namespace
 
-bool writeScreenPng(const std::string& path) {
+bool writeScreenPng(const Pc& pc, const std::string& path) {
     ScreenImage image;
-    captureScreen(image);
+    captureScreen(pc, image);
     return writeRgbPng(path, image);
 }
 

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
+struct Pc;
+
 // Writes the screen as the monitor shows it now (native size, no stretching) to a PNG file.
 // On failure prints a message naming the file to stderr and returns false.
-bool writeScreenPng(const std::string& path);
+bool writeScreenPng(const Pc& pc, const std::string& path);
 // The file name of the snapshot at a time in milliseconds: "<prefix>-012.50.png", with a third
 // decimal when the time needs it ("<prefix>-012.505.png"), so that different times keep
 // different names.

@@ -57,8 +57,8 @@ void setPaused(bool paused) {
     Viewer& v = viewer();
     if (v.paused == paused) return;
     v.paused = paused;
-    setMachinePaused(paused);
-    musicSetPaused(paused);
+    setMachinePaused(windowMachine(), paused);
+    musicSetPaused(windowMachine(), paused);
 }
 
 void takeScreenshot() {
@@ -83,7 +83,7 @@ void takeScreenshot() {
         viewer().options.screenshotDir = dir;
     }
     std::string name = nextScreenshotName(dir);
-    if (writeScreenPng(name)) std::fprintf(stderr, "seventy: screenshot %s\n", name.c_str());
+    if (writeScreenPng(windowMachine(), name)) std::fprintf(stderr, "seventy: screenshot %s\n", name.c_str());
 }
 
 bool onKey(int key, bool pressed, bool repeat) {
@@ -102,7 +102,7 @@ bool onKey(int key, bool pressed, bool repeat) {
     case SDLK_o: v.overlay = !v.overlay; break;
     case SDLK_m:
         v.muted = !v.muted;
-        musicSetMuted(v.muted);
+        musicSetMuted(windowMachine(), v.muted);
         break;
     default: break;
     }
@@ -113,7 +113,7 @@ bool onKey(int key, bool pressed, bool repeat) {
 // show's frames and the screenshots never see either.
 void onShow(ScreenImage& image) {
     Viewer& v = viewer();
-    const double now = machineTime();
+    const double now = machineTime(windowMachine());
     if (v.options.gentle) softenFlashes(v.softener, image, v.lastShown < 0 ? 0 : now - v.lastShown);
     v.lastShown = now;
 
@@ -122,7 +122,7 @@ void onShow(ScreenImage& image) {
     if (v.paused) {
         v.rateStart = wall;  // the rate of the frames before the pause stays on show
     } else if (span >= 0.5) {
-        const uint64_t frames = displayState().presentCount, shown = windowShownCount();
+        const uint64_t frames = windowMachine().display.presentCount, shown = windowShownCount();
         v.framesPerSecond = static_cast<double>(frames - v.rateFrames) / span;
         v.shownPerSecond = static_cast<double>(shown - v.rateShown) / span;
         v.rateFrames = frames;
@@ -131,7 +131,7 @@ void onShow(ScreenImage& image) {
     }
     if (!v.overlay && !v.paused) return;
     std::vector<std::string> lines =
-        v.overlay ? overlayText(v.status, v.scene, v.framesPerSecond, v.shownPerSecond, v.paused, v.muted) : std::vector<std::string>{"paused"};
+        v.overlay ? overlayText(v.status, loadTickCounter(windowMachine()), v.scene, v.framesPerSecond, v.shownPerSecond, v.paused, v.muted) : std::vector<std::string>{"paused"};
     drawTextBox(image, lines, std::max(1, image.width / 320));
 }
 
@@ -194,14 +194,14 @@ void viewerForgetRenderer(SDL_Renderer* renderer) {
     v.targetOwner = nullptr;
 }
 
-void startViewer(const PlatformOptions& options) {
+void startViewer(Pc& pc, const PlatformOptions& options) {
     Viewer& v = viewer();
     v.options = options;
     v.overlay = v.paused = v.muted = false;
     v.softener = FlashSoftener{};
     v.lastShown = -1;
     v.started = v.rateStart = Clock::now();
-    v.rateFrames = displayState().presentCount;
+    v.rateFrames = windowMachine().display.presentCount;
     v.rateShown = windowShownCount();
     v.presses.clear();
     for (const auto& [name, seconds] : options.presses) {
@@ -214,7 +214,7 @@ void startViewer(const PlatformOptions& options) {
     v.nextPress = 0;
     setKeyHook(onKey);
     setOverlayHook(onShow);
-    musicSetAvOffset(options.avOffsetMs);
+    musicSetAvOffset(pc, options.avOffsetMs);
 }
 
 bool isViewerKeyName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
@@ -241,13 +241,13 @@ void viewerNoteScene(const char* name) { viewer().scene = name; }
 const char* viewerSceneName() { return viewer().scene; }
 const MusicStatus& viewerLastStatus() { return viewer().status; }
 
-std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond,
+std::vector<std::string> overlayText(const MusicStatus& status, uint32_t ticks, const char* scene, double framesPerSecond,
                                      double shownPerSecond, bool paused, bool muted) {
     char line[4][64];
     std::snprintf(line[0], sizeof line[0], "order %d  pattern %d  row %d", static_cast<int>(status.position),
                   static_cast<int>(status.pattern), static_cast<int>(status.row));
     std::snprintf(line[1], sizeof line[1], "sync %d  loops %d  tick %u", static_cast<int>(status.syncInfo),
-                  static_cast<int>(status.songLoopCount), static_cast<unsigned>(tickCounter.load()));
+                  static_cast<int>(status.songLoopCount), static_cast<unsigned>(ticks));
     std::snprintf(line[2], sizeof line[2], "made %.1f fps  shown %.1f fps", framesPerSecond, shownPerSecond);
     std::snprintf(line[3], sizeof line[3], "%s", scene);
     std::vector<std::string> lines = {line[0], line[1], line[2], line[3]};

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/music.h"
 #include "platform/platform.h"
 
 // Installs the viewer's key and overlay handling for a window run (the --press keys, --gentle).
-void startViewer(const PlatformOptions& options);
+void startViewer(Pc& pc, const PlatformOptions& options);
 // Whether a key name of --press is known ("P", "F12", "Escape", "Space"...).
 bool isViewerKeyName(const std::string& name);
 
@@ -37,7 +38,7 @@ const MusicStatus& viewerLastStatus();
 
 // The overlay's lines for a status, a scene and the frame rates: frames the show made and
 // frames the display showed, per second (the overlay draws them).
-std::vector<std::string> overlayText(const MusicStatus& status, const char* scene, double framesPerSecond,
+std::vector<std::string> overlayText(const MusicStatus& status, uint32_t ticks, const char* scene, double framesPerSecond,
                                      double shownPerSecond, bool paused, bool muted);
 
 // The folder F12 writes to without --screenshot-dir: "<pictures>/seventy", where <pictures> is

@@ -46,11 +46,12 @@ struct Presenter {
 
 struct WindowState {
     SDL_Window* window = nullptr;
+    Pc* pc = nullptr;             // the machine whose monitor the window shows
     ScreenImage image;
     int fps = 70;
     bool printRates = false;
     double lastRefresh = -1e9;    // machine time of the last refresh
-    uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on screen
+    uint64_t shownChanges = ~uint64_t{0};  // the screen changes of the picture on screen
     bool closed = false;          // the window was closed: the port stays at Escape
     std::string problem;          // why the last windowOpen failed
     KeyHook keyHook = nullptr;
@@ -64,6 +65,8 @@ WindowState& win() {
     static WindowState w;
     return w;
 }
+
+Pc& shown() { return *win().pc; }
 
 double refreshRate() { return win().fps > 0 ? win().fps : defaultRefreshRate; }
 
@@ -166,9 +169,9 @@ void presenterRun(SDL_Window* window) {
 // presenter, replacing any picture it has not shown yet.
 void render() {
     WindowState& w = win();
-    w.shownChanges = screenChangeCount();
-    w.lastRefresh = machineTime();
-    captureScreen(w.image);
+    w.shownChanges = shown().screenChanges;
+    w.lastRefresh = machineTime(shown());
+    captureScreen(shown(), w.image);
     if (w.overlayHook) w.overlayHook(w.image);
     Presenter& p = w.presenter;
     {
@@ -190,12 +193,12 @@ void handleEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
         w.closed = true;
-        pressKey(1);
+        pressKey(shown(), 1);
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             w.closed = true;
-            pressKey(1);
+            pressKey(shown(), 1);
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             w.shownChanges = ~uint64_t{0};  // draw again at the next chance
         }
@@ -211,9 +214,9 @@ void handleEvent(const SDL_Event& e) {
         uint8_t code = pcScancode(e.key.keysym.scancode);
         if (w.closed || code == 0) break;  // after closing, the port keeps Escape pressed
         if (pressed) {
-            pressKey(code);
+            pressKey(shown(), code);
         } else {
-            releaseKey(code);
+            releaseKey(shown(), code);
         }
         break;
     }
@@ -254,9 +257,10 @@ void chooseWindowSize(int scale, int& width, int& height) {
 
 }  // namespace
 
-bool windowOpen(const PlatformOptions& options) {
+bool windowOpen(Pc& pc, const PlatformOptions& options) {
     WindowState& w = win();
     windowClose();
+    w.pc = &pc;
     w.fps = std::max(0, options.fps);
     w.closed = false;
     w.problem.clear();
@@ -299,8 +303,8 @@ bool windowOpen(const PlatformOptions& options) {
         return false;
     }
     w.printRates = options.printRates;
-    w.openedAt = machineTime();
-    w.presentsAtOpen = displayState().presentCount;
+    w.openedAt = machineTime(shown());
+    w.presentsAtOpen = shown().display.presentCount;
     SDL_SetWindowMinimumSize(w.window, 320, 240);
     render();
     return true;
@@ -317,8 +321,8 @@ void windowClose() {
         p.wake.notify_all();
         p.thread.join();
         if (w.printRates && !p.failed) {
-            const double seconds = machineTime() - w.openedAt;
-            const uint64_t made = displayState().presentCount - w.presentsAtOpen, shown = p.shown.load();
+            const double seconds = machineTime(shown()) - w.openedAt;
+            const uint64_t made = shown().display.presentCount - w.presentsAtOpen, shown = p.shown.load();
             std::fprintf(stderr, "seventy: frames made %.1f per second, shown %.1f per second (%llu made, %llu shown in %.1f s, renderer %s)\n",
                          seconds > 0 ? static_cast<double>(made) / seconds : 0.0,
                          seconds > 0 ? static_cast<double>(shown) / seconds : 0.0, static_cast<unsigned long long>(made),
@@ -333,6 +337,8 @@ void windowClose() {
     w.window = nullptr;
 }
 
+Pc& windowMachine() { return shown(); }
+
 uint64_t windowShownCount() { return win().presenter.shown.load(); }
 
 bool windowIsOpen() { return win().window != nullptr; }
@@ -346,7 +352,7 @@ void windowFramePresented() {
 void windowPoll(bool idle) {
     WindowState& w = win();
     pumpEvents();
-    if (w.shownChanges != screenChangeCount() && machineTime() >= w.lastRefresh + 1.0 / refreshRate()) render();
+    if (w.shownChanges != shown().screenChanges && machineTime(shown()) >= w.lastRefresh + 1.0 / refreshRate()) render();
     if (idle) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 1)) handleEvent(e);
@@ -356,7 +362,7 @@ void windowPoll(bool idle) {
 void windowSleepUntil(double machineSeconds) {
     for (;;) {
         pumpEvents();
-        double remaining = machineSeconds - machineTime();
+        double remaining = machineSeconds - machineTime(shown());
         if (remaining <= 0) return;
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.004)));
     }

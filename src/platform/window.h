@@ -8,7 +8,9 @@
 
 // Opens the window; false when no display can be shown (SDL chose its offscreen or dummy
 // driver, or video could not start), and then no window is open.
-bool windowOpen(const PlatformOptions& options);
+bool windowOpen(Pc& pc, const PlatformOptions& options);
+// The machine the open window shows.
+Pc& windowMachine();
 void windowClose();
 bool windowIsOpen();
 // Why the last windowOpen failed ("no video device: ..."), empty after a success.

@@ -29,19 +29,19 @@ void drawBarFrame(uint8_t* frame, const uint8_t* profile, uint32_t ticks) {
 bool runBarScene(Show& show) {
     uint8_t* frame = show.memory.indexedFrame();
     std::memset(frame, 0, framePixels);
-    copyToVgaMemory(frame);
+    copyToVgaMemory(show.pc, frame);
     uint8_t palette[paletteBytes];
     buildBarPalette(palette);
-    setPalette(palette, 256);
+    setPalette(show.pc, palette, 256);
     uint8_t* profile = show.memory.scratchBuffer;  // barProfile: the first 64 bytes
     buildBarProfile(profile, show.memory.sineTable);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     while (static_cast<uint32_t>(show.status.position) <= 2) {
-        drawBarFrame(frame, profile, tickCounter.load());
-        waitForRetrace();
-        presentIndexedFrame(frame);
+        drawBarFrame(frame, profile, loadTickCounter(show.pc));
+        waitForRetrace(show.pc);
+        presentIndexedFrame(show.pc, frame);
         pollShowStatus(show);
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

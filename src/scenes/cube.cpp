@@ -25,7 +25,7 @@ const Rgb565* phasePicture(const MemoryBlocks& m, int32_t phase) {
     return pictures[phase];
 }
 
-int32_t ticks() { return static_cast<int32_t>(tickCounter.load()); }
+int32_t ticks(const Show& show) { return static_cast<int32_t>(loadTickCounter(show.pc)); }
 
 }  // namespace
 
@@ -91,15 +91,15 @@ void drawCubeFrame(Show& show, int32_t phase) {
         if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
     if (!cube.meshes.empty() && cube.meshes[0].visible == 1) {
         SubObject& mesh = cube.meshes[0];
-        const int32_t t = ticks();
+        const int32_t t = ticks(show);
         rotateSubObject(mesh, t, wrapMul(-2, t), 0, mesh.centerX, mesh.centerY, mesh.centerZ, m.sineTable);
     }
     if (cube.meshes.size() > 1 && cube.meshes[1].visible == 1) {
         SubObject& mesh = cube.meshes[1];
-        const int32_t t = ticks();
+        const int32_t t = ticks(show);
         rotateSubObject(mesh, 0, t, wrapMul(-2, t), mesh.centerX, mesh.centerY, mesh.centerZ, m.sineTable);
     }
-    const int32_t t = ticks();
+    const int32_t t = ticks(show);
     cube.screenCenterX = (m.sineTable[static_cast<uint32_t>(wrapMul(2, t)) & 1023] >> 8) + 160;
     cube.screenCenterY = (m.sineTable[static_cast<uint32_t>(wrapAdd(wrapMul(4, t), 256)) & 1023] >> 9) + 100;
     renderObject(cube, m.backBuffer, m.depthBuffer, m.sineTable);
@@ -138,15 +138,15 @@ bool runCubeScene(Show& show) {
     while (static_cast<uint32_t>(show.status.position) <= 1) {
         pollShowStatus(show);
         drawCubeFrame(show, cubePhase(show.status.position, show.status.row));
-        presentHiColorFrame(show.memory.hiColorFrame(), show.eightBitOnly);
+        presentHiColorFrame(show.pc, show.memory.hiColorFrame(), show.eightBitOnly);
         // The angles of the next frame; the first frame uses those of the file.
         if (!show.cubeObject.viewpoints.empty()) {
             Viewpoint& vp = show.cubeObject.viewpoints[0];
-            vp.heading = wrapMul(4, ticks());
-            vp.pitch = wrapMul(2, ticks());
-            vp.roll = wrapMul(2, ticks());
+            vp.heading = wrapMul(4, ticks(show));
+            vp.pitch = wrapMul(2, ticks(show));
+            vp.roll = wrapMul(2, ticks(show));
         }
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

@@ -121,19 +121,19 @@ bool runFettuScene(Show& show) {
     Object3D& object = show.fettuObject;
     FettuScene& jumps = show.fettu;
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     jumps.jumpLatch = 0;
     while (static_cast<uint32_t>(show.status.position) <= 9) {
-        drawFettuFrame(show, tickCounter.load());
-        presentHiColorFrame(m.hiColorFrame(), show.eightBitOnly);
+        drawFettuFrame(show, loadTickCounter(show.pc));
+        presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
         pollShowStatus(show);
         updateJumps(jumps, show.status.row, true);
-        auto t = static_cast<int32_t>(tickCounter.load());
+        auto t = static_cast<int32_t>(loadTickCounter(show.pc));
         Viewpoint& view = object.viewpoints[0];
         view.heading = wrapAdd(wrapMul(4, t), jumps.jumpHeading);
         view.pitch = wrapAdd(wrapMul(2, t), jumps.jumpPitch);
         view.roll = wrapAdd(wrapMul(2, t), jumps.jumpRoll);
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

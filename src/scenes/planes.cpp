@@ -99,20 +99,20 @@ bool runPlanesScene(Show& show) {
     PlanesScene& scene = show.planes;
     uint8_t* frame = m.indexedFrame();
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     std::memset(frame, 0, framePixels);
     scene.creditImage = 0;
     scene.depthOffset = 0.0f;
     scene.sideOffset = 0.0f;
     while (static_cast<uint32_t>(show.status.position) <= 5) {
-        buildPlanesPalette(m.shownPalette, m.sineTable, tickCounter.load());
-        setPalette(m.shownPalette, 256);
+        buildPlanesPalette(m.shownPalette, m.sineTable, loadTickCounter(show.pc));
+        setPalette(show.pc, m.shownPalette, 256);
         pollShowStatus(show);
         scene.creditImage = chooseCreditImage(scene.creditImage, show.status);
-        drawPlanesFrame(show, tickCounter.load());
-        presentIndexedFrame(frame);
-        advancePlanesOffsets(scene, m.sineTable, tickCounter.load());
-        if (escapePressed()) return true;
+        drawPlanesFrame(show, loadTickCounter(show.pc));
+        presentIndexedFrame(show.pc, frame);
+        advancePlanesOffsets(scene, m.sineTable, loadTickCounter(show.pc));
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

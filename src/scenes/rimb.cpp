@@ -147,17 +147,17 @@ bool runRimbScene(Show& show) {
     MemoryBlocks& m = show.memory;
     uint8_t palette[paletteBytes];
     buildRimbPalette(palette);
-    setPalette(palette, 256);
+    setPalette(show.pc, palette, 256);
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     while (static_cast<uint32_t>(show.status.position) <= 2 && static_cast<uint32_t>(show.status.row) < 60) {
         renderRimbLayer(show);
         composeRimbFrame(m.indexedFrame(), m.objectLayer, m.cornerSprite);
-        presentIndexedFrame(m.indexedFrame());
-        turnRimbViewpoint(show, tickCounter.load());
+        presentIndexedFrame(show.pc, m.indexedFrame());
+        turnRimbViewpoint(show, loadTickCounter(show.pc));
         advanceBounce(show.rimb);
         pollShowStatus(show);
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

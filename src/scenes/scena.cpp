@@ -99,15 +99,15 @@ bool runScenaScene(Show& show) {
     FettuScene& jumps = show.fettu;
     const int32_t* sine = m.sineTable;
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     jumps.jumpLatch = 0;
     while (static_cast<uint32_t>(show.status.position) <= 11) {
-        drawScenaFrame(show, tickCounter.load());
-        presentHiColorFrame(m.hiColorFrame(), show.eightBitOnly);
+        drawScenaFrame(show, loadTickCounter(show.pc));
+        presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
 
         bool pastTen = show.status.position > 10;
         updateJumps(jumps, show.status.row, pastTen);
-        uint32_t t = tickCounter.load();
+        uint32_t t = loadTickCounter(show.pc);
         auto ti = static_cast<int32_t>(t);
         Viewpoint& view = object.viewpoints[0];
         view.heading = wrapAdd(wrapAdd((3 * sine[(2 * t) & 1023]) >> 8, jumps.jumpHeading), ti);
@@ -117,7 +117,7 @@ bool runScenaScene(Show& show) {
         show.scena.sceneLight = scenaLightAt(t, sine);
 
         pollShowStatus(show);
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

@@ -206,21 +206,21 @@ bool runStellaScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.stellaObject;
     StellaScene& s = show.stella;
-    setPalette(m.greetsPalette, 256);
+    setPalette(show.pc, m.greetsPalette, 256);
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     Viewpoint& view = object.viewpoints[0];
     s.baseDistance = view.viewDistance;
     s.greetsDepthLimit = greetsDepthLimitFor(object.extent, s.baseDistance);
     while (static_cast<uint32_t>(show.status.position) <= 13) {
-        auto t = static_cast<int32_t>(tickCounter.load());
+        auto t = static_cast<int32_t>(loadTickCounter(show.pc));
         view.heading = wrapMul(4, t);
         view.pitch = wrapMul(2, t);
         view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
         pollShowStatus(show);
         drawStellaFrame(show, static_cast<uint32_t>(t));
-        presentIndexedFrame(m.indexedFrame());
-        if (escapePressed()) return true;
+        presentIndexedFrame(show.pc, m.indexedFrame());
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

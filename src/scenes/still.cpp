@@ -6,11 +6,11 @@
 bool runStillScene(Show& show) {
     pollShowStatus(show);
     // Palette first, then the picture; the back buffer keeps the last frame of the planes.
-    setPalette(show.memory.stillPicture, 256);
-    copyToVgaMemory(show.memory.stillPicture + paletteBytes);
+    setPalette(show.pc, show.memory.stillPicture, 256);
+    copyToVgaMemory(show.pc, show.memory.stillPicture + paletteBytes);
     while (static_cast<uint32_t>(show.status.position) <= 6 && static_cast<uint32_t>(show.status.row) < 16) {
         pollShowStatus(show);
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

@@ -23,26 +23,26 @@ void fadeTitlePalette(const uint8_t* palette, int32_t row, uint8_t* faded) {
 bool runTitleScene(Show& show) {
     MemoryBlocks& m = show.memory;
     if (show.eightBitOnly) {
-        printText("Sorry, no image for you who haven't 640x480\n");
-        printText("Use this time to think about buying some good videocard\n");
+        printText(show.pc, "Sorry, no image for you who haven't 640x480\n");
+        printText(show.pc, "Use this time to think about buying some good videocard\n");
         while (show.status.songLoopCount == 0) {
             pollShowStatus(show);
-            if (escapePressed()) return true;
+            if (escapePressed(show.pc)) return true;
         }
         return false;
     }
     readAsset(show.dataDir, "dati\\head.raw",
               {std::span<uint8_t>(m.shownPalette, paletteBytes), std::span<uint8_t>(m.backBuffer, 307200)});
-    vbeSetMode(show.titleMode);
-    setPalette(m.shownPalette, 256);
-    copyToFrameBuffer(m.backBuffer, 307200);
+    vbeSetMode(show.pc, show.titleMode);
+    setPalette(show.pc, m.shownPalette, 256);
+    copyToFrameBuffer(show.pc, m.backBuffer, 307200);
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     while (show.status.songLoopCount == 0) {
         fadeTitlePalette(m.shownPalette, show.status.row, m.scratchBuffer);
-        setPalette(m.scratchBuffer, 256);
+        setPalette(show.pc, m.scratchBuffer, 256);
         pollShowStatus(show);
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

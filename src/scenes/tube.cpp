@@ -82,16 +82,16 @@ bool runTubeScene(Show& show) {
     MemoryBlocks& m = show.memory;
     uint8_t* frame = m.indexedFrame();  // not cleared: the border keeps what the planes left
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     while (static_cast<uint32_t>(show.status.position) <= 7) {
-        uint32_t ticks = tickCounter.load();
+        uint32_t ticks = loadTickCounter(show.pc);
         buildTubePalette(m.shownPalette, m.sineTable, ticks);
-        setPalette(m.shownPalette, 256);
+        setPalette(show.pc, m.shownPalette, 256);
         traceTubeGrid(m.mapGrid, m.sineTable, m.cubeTable, ticks);
         mapBlocks(frame, m.mapGrid, m.tubeTexture);
-        presentIndexedFrame(frame);
+        presentIndexedFrame(show.pc, frame);
         pollShowStatus(show);
-        if (escapePressed()) return true;
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

@@ -235,17 +235,17 @@ void drawTunnelFrame(Show& show, uint32_t t) {
 bool runTunnelScene(Show& show) {
     MemoryBlocks& m = show.memory;
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     show.tunnel.textureShift = 0;
     while (static_cast<uint32_t>(show.status.position) <= 15) {
         pollShowStatus(show);
         fadeTunnelPalette(m.tunnelPalette, show.status.position, show.status.row);
         makeShownPalette(m.tunnelPalette, show.status.syncInfo, m.shownPalette);
-        setPalette(m.shownPalette, 256);
-        drawTunnelFrame(show, tickCounter.load());
-        presentIndexedFrame(m.indexedFrame());
-        show.tunnel.textureShift = static_cast<uint8_t>(2 * tickCounter.load());
-        if (escapePressed()) return true;
+        setPalette(show.pc, m.shownPalette, 256);
+        drawTunnelFrame(show, loadTickCounter(show.pc));
+        presentIndexedFrame(show.pc, m.indexedFrame());
+        show.tunnel.textureShift = static_cast<uint8_t>(2 * loadTickCounter(show.pc));
+        if (escapePressed(show.pc)) return true;
     }
     return false;
 }

@@ -20,4 +20,4 @@ uint64_t webGraphicsFramesShown();
 void webShowEnded(int status);
 // Runs the 70 Hz timer's ticks that are due (the browser has no thread for it); the music layer
 // and the keyboard poll call it.
-void runDueTimerTicks();
+void runDueTimerTicks(Pc& pc);

@@ -3,12 +3,9 @@
 #include <vector>
 
 #include "driver/startup.h"
-#include "platform/display.h"
 #include "platform/web/web.h"
 
 int main(int argc, char** argv) {
-    // Played again on the same page: the Escape that ended the last run is let go.
-    releaseKey(0x01);
     // The page's data is packed at /dati (web.cmake): named here, so that no other place is
     // looked in whatever the current folder.
     std::string dataOption = "--data=/";

@@ -101,9 +101,9 @@ void webToggleFullScreen() { toggleFullScreen(); }
 
 // A snapshot on the page: the picture is drawn on the canvas and the SHA-256 of its RGB bytes
 // (rows top to bottom, as a PNG of the same screen holds them) goes to the page.
-bool writeScreenPng(const std::string& path) {
+bool writeScreenPng(const Pc& pc, const std::string& path) {
     ScreenImage image;
-    captureScreen(image);
+    captureScreen(pc, image);
     const std::string hex = sha256Hex(image.rgb);
     drawOnPage(image.rgb.data(), image.width, image.height, 0);
     noteFrame(path.c_str(), hex.c_str());
@@ -112,7 +112,7 @@ bool writeScreenPng(const std::string& path) {
 
 // No ffmpeg in a browser: the page never asks for a recording.
 std::string recordingProblem(const PlatformOptions&) { return "recording is not available in the browser"; }
-void startRecording(const PlatformOptions&) {}
+void startRecording(Pc&, const PlatformOptions&) {}
 void setRecordingLength(double, bool) {}
 void finishRecording() {}
 bool recordingFailed() { return false; }
@@ -139,7 +139,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int seventyDrawTitle() {
 }
 
 // Frames the show has presented so far (the page measures its frame rate from it).
-extern "C" EMSCRIPTEN_KEEPALIVE double seventyFramesMade() { return static_cast<double>(displayState().presentCount); }
+extern "C" EMSCRIPTEN_KEEPALIVE double seventyFramesMade() { return windowIsOpen() ? static_cast<double>(windowMachine().display.presentCount) : 0; }
 // Pictures of the show (not the text screen) drawn on the canvas since the window opened.
 extern "C" EMSCRIPTEN_KEEPALIVE double seventyFramesShown() {
     return windowIsOpen() ? static_cast<double>(webGraphicsFramesShown()) : 0;

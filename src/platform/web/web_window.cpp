@@ -22,10 +22,11 @@ constexpr double defaultRefreshRate = 70.0;
 
 struct WebWindow {
     SDL_Window* window = nullptr;  // SDL's window on a hidden canvas: its keyboard events
+    Pc* pc = nullptr;              // the machine whose monitor the page shows
     ScreenImage image;
     int fps = 70;
     double lastRefresh = -1e9;             // machine time of the last refresh
-    uint64_t shownChanges = ~uint64_t{0};  // screenChangeCount() of the picture on the page
+    uint64_t shownChanges = ~uint64_t{0};  // the screen changes of the picture on the page
     uint64_t shown = 0;                    // pictures shown since opening
     uint64_t graphicsFramesShown = 0;      // of them, pictures of a graphics mode
     std::string problem;                   // why the last windowOpen failed
@@ -41,15 +42,17 @@ WebWindow& win() {
     return w;
 }
 
+Pc& shown() { return *win().pc; }
+
 double refreshRate() { return win().fps > 0 ? win().fps : defaultRefreshRate; }
 
 // Shows the monitor's current picture (with the viewer's overlay) on the page.
 void render() {
     WebWindow& w = win();
-    w.shownChanges = screenChangeCount();
-    w.lastRefresh = machineTime();
-    captureScreen(w.image);
-    if (displayState().mode != VideoMode::text) ++w.graphicsFramesShown;
+    w.shownChanges = shown().screenChanges;
+    w.lastRefresh = machineTime(shown());
+    captureScreen(shown(), w.image);
+    if (shown().display.mode != VideoMode::text) ++w.graphicsFramesShown;
     if (w.overlayHook) w.overlayHook(w.image);
     webShowPicture(w.image);
     ++w.shown;
@@ -67,9 +70,9 @@ void handleEvent(const SDL_Event& e) {
     const uint8_t code = pcScancode(e.key.keysym.scancode);
     if (code == 0) return;
     if (pressed) {
-        pressKey(code);
+        pressKey(shown(), code);
     } else {
-        releaseKey(code);
+        releaseKey(shown(), code);
     }
 }
 
@@ -88,9 +91,10 @@ void pumpEvents() {
 
 }  // namespace
 
-bool windowOpen(const PlatformOptions& options) {
+bool windowOpen(Pc& pc, const PlatformOptions& options) {
     WebWindow& w = win();
     windowClose();
+    w.pc = &pc;
     w.fps = std::max(0, options.fps);
     w.shown = w.graphicsFramesShown = 0;
     w.shownChanges = ~uint64_t{0};
@@ -108,8 +112,8 @@ bool windowOpen(const PlatformOptions& options) {
         return false;
     }
     w.printRates = options.printRates;
-    w.openedAt = machineTime();
-    w.presentsAtOpen = displayState().presentCount;
+    w.openedAt = machineTime(shown());
+    w.presentsAtOpen = shown().display.presentCount;
     render();
     return true;
 }
@@ -118,8 +122,8 @@ void windowClose() {
     WebWindow& w = win();
     if (!w.window) return;
     if (w.printRates) {
-        const double seconds = machineTime() - w.openedAt;
-        const uint64_t made = displayState().presentCount - w.presentsAtOpen;
+        const double seconds = machineTime(shown()) - w.openedAt;
+        const uint64_t made = shown().display.presentCount - w.presentsAtOpen;
         std::fprintf(stderr, "seventy: frames made %.1f per second, shown %.1f per second (%llu made, %llu shown in %.1f s, the page's canvas)\n",
                      seconds > 0 ? static_cast<double>(made) / seconds : 0.0,
                      seconds > 0 ? static_cast<double>(w.shown) / seconds : 0.0, static_cast<unsigned long long>(made),
@@ -133,6 +137,8 @@ void windowClose() {
 
 bool windowIsOpen() { return win().window != nullptr; }
 const std::string& windowProblem() { return win().problem; }
+Pc& windowMachine() { return shown(); }
+
 uint64_t windowShownCount() { return win().shown; }
 
 void windowFramePresented() {
@@ -144,14 +150,14 @@ void windowFramePresented() {
 void windowPoll(bool idle) {
     WebWindow& w = win();
     pumpEvents();
-    if (w.shownChanges != screenChangeCount() && machineTime() >= w.lastRefresh + 1.0 / refreshRate()) render();
+    if (w.shownChanges != shown().screenChanges && machineTime(shown()) >= w.lastRefresh + 1.0 / refreshRate()) render();
     if (idle) webYield(1);
 }
 
 void windowSleepUntil(double machineSeconds) {
     for (;;) {
         pumpEvents();
-        const double remaining = machineSeconds - machineTime();
+        const double remaining = machineSeconds - machineTime(shown());
         if (remaining <= 0) return;
         // A browser timer may fire 4 ms late: the last few milliseconds pass in turns given at once.
         webYield(remaining > 0.005 ? truncToInt32((remaining - 0.004) * 1000.0) : 0);
