@@ -72,7 +72,7 @@ TEST(BarScene, LoopFollowsTheTickCounterUntilPositionThree) {
     show.status.position = 2;  // as the bouncing-object scene left it
     show.status.row = 60;
     std::fill_n(show.pc.display.vgaMemory.data(), 64000, uint8_t{0x77});
-    EXPECT_FALSE(runBarScene(show));
+    EXPECT_FALSE(runScene(show, {enterBarScene, barSceneHolds, stepBarScene}));
     EXPECT_EQ(show.status.position, 3);
     const auto& frames = eightbit::presentedFrames();
     ASSERT_EQ(frames.size(), 64u);  // one frame per tick while the scripted row is 0..63
@@ -94,7 +94,7 @@ TEST(BarScene, PastPositionTwoOnlyTheSetUpRuns) {
     std::fill_n(show.memory.backBuffer, 64000, uint8_t{0x33});
     std::fill_n(show.pc.display.vgaMemory.data(), 64000, uint8_t{0x77});
     storeTickCounter(show.pc, 99);
-    EXPECT_FALSE(runBarScene(show));
+    EXPECT_FALSE(runScene(show, {enterBarScene, barSceneHolds, stepBarScene}));
     EXPECT_TRUE(eightbit::presentedFrames().empty());
     EXPECT_EQ(loadTickCounter(show.pc), 0u);
     for (int n = 0; n < 64000; ++n) {

@@ -30,7 +30,7 @@ TEST(StillScene, HeldUntilRowSixteen) {
     Show& show = machine.show;
     fillPicture(show);
     uint64_t presents = show.pc.display.presentCount;
-    EXPECT_FALSE(runStillScene(show));
+    EXPECT_FALSE(runScene(show, {enterStillScene, stillSceneHolds, stepStillScene}));
     EXPECT_EQ(show.status.position, 6);
     EXPECT_EQ(show.status.row, 16);
     EXPECT_EQ(show.pc.display.presentCount, presents);  // no frame loop: the picture is written once
@@ -47,7 +47,7 @@ TEST(StillScene, EnteredLateItIsStillShownOnce) {
         eightbit::HeadlessShow machine({6, 7, 8, 9}, c.rowsPerTick);
         Show& show = machine.show;
         fillPicture(show);
-        EXPECT_FALSE(runStillScene(show));
+        EXPECT_FALSE(runScene(show, {enterStillScene, stillSceneHolds, stepStillScene}));
         EXPECT_EQ(show.status.position, c.position);
         EXPECT_EQ(show.status.row, c.row);  // no further poll
         expectShown(show);

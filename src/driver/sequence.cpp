@@ -48,23 +48,23 @@ void enterFettu(Show& show) {
 
 struct ChainScene {
     const char* name;
-    bool (*run)(Show&);
+    SceneSteps steps;
     void (*handOver)(Show&);  // the mode change on the way in from the scene before
-    bool hiColor;                   // shown in the hi-colour mode (grey in mode 13h with -m)
+    bool hiColor;             // shown in the hi-colour mode (grey in mode 13h with -m)
 };
 
 constexpr ChainScene chain[] = {
-    {"title", runTitleScene, nullptr, false},
-    {"picture cube", runCubeScene, enterCube, true},
-    {"rimb", runRimbScene, enterMode13h, false},
-    {"bar", runBarScene, nullptr, false},
-    {"floor and ceiling", runPlanesScene, nullptr, false},
-    {"still picture", runStillScene, nullptr, false},
-    {"tube", runTubeScene, nullptr, false},
-    {"fettu", runFettuScene, enterFettu, true},
-    {"scena", runScenaScene, nullptr, true},
-    {"stella", runStellaScene, enterMode13h, false},
-    {"tunnel", runTunnelScene, nullptr, false},
+    {"title", {enterTitleScene, titleSceneHolds, stepTitleScene}, nullptr, false},
+    {"picture cube", {enterCubeScene, cubeSceneHolds, stepCubeScene}, enterCube, true},
+    {"rimb", {enterRimbScene, rimbSceneHolds, stepRimbScene}, enterMode13h, false},
+    {"bar", {enterBarScene, barSceneHolds, stepBarScene}, nullptr, false},
+    {"floor and ceiling", {enterPlanesScene, planesSceneHolds, stepPlanesScene}, nullptr, false},
+    {"still picture", {enterStillScene, stillSceneHolds, stepStillScene}, nullptr, false},
+    {"tube", {enterTubeScene, tubeSceneHolds, stepTubeScene}, nullptr, false},
+    {"fettu", {enterFettuScene, fettuSceneHolds, stepFettuScene}, enterFettu, true},
+    {"scena", {enterScenaScene, scenaSceneHolds, stepScenaScene}, nullptr, true},
+    {"stella", {enterStellaScene, stellaSceneHolds, stepStellaScene}, enterMode13h, false},
+    {"tunnel", {enterTunnelScene, tunnelSceneHolds, stepTunnelScene}, nullptr, false},
 };
 constexpr int chainLength = static_cast<int>(sizeof chain / sizeof chain[0]);
 
@@ -90,15 +90,48 @@ int firstSceneForOrder(int order) {
 
 const char* chainSceneName(int index) { return index >= 0 && index < chainLength ? chain[index].name : ""; }
 
-bool runSceneChain(Show& show) {
-    const int first = firstSceneForOrder(platformOptions(show.pc).startOrder);
-    for (int i = first; i < chainLength; ++i) {
-        if (i == first && i > 0)
-            enterDirectly(show, chain[i]);
-        else if (chain[i].handOver)
-            chain[i].handOver(show);
-        viewerNoteScene(chain[i].name);
-        if (chain[i].run(show)) return true;
+bool runScene(Show& show, const SceneSteps& scene) {
+    scene.enter(show);
+    while (scene.holds(show)) {
+        scene.step(show);
+        if (escapePressed(show.pc)) return true;
     }
     return false;
+}
+
+void startSceneChain(Show& show, int firstScene) {
+    show.chain = ChainState{};
+    show.chain.first = show.chain.scene = firstScene >= 0 && firstScene < chainLength ? firstScene : 0;
+}
+
+bool stepSceneChain(Show& show) {
+    ChainState& c = show.chain;
+    while (!c.ended) {
+        const ChainScene& scene = chain[c.scene];
+        if (!c.entered) {
+            if (c.scene == c.first && c.scene > 0)
+                enterDirectly(show, scene);
+            else if (scene.handOver)
+                scene.handOver(show);
+            viewerNoteScene(scene.name);
+            scene.steps.enter(show);
+            c.entered = true;
+        }
+        if (scene.steps.holds(show)) {
+            scene.steps.step(show);
+            if (escapePressed(show.pc)) c.ended = c.escaped = true;
+            return !c.ended;
+        }
+        // A scene whose condition fails gives way to the next one within the same step.
+        c.entered = false;
+        if (++c.scene >= chainLength) c.ended = true;
+    }
+    return false;
+}
+
+bool runSceneChain(Show& show) {
+    startSceneChain(show, firstSceneForOrder(platformOptions(show.pc).startOrder));
+    while (stepSceneChain(show)) {
+    }
+    return show.chain.escaped;
 }

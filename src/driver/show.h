@@ -10,6 +10,15 @@
 #include "platform/music.h"
 #include "scenes/scene_states.h"
 
+// Where the chain of scenes stands between two steps.
+struct ChainState {
+    int first = 0;         // the scene the chain began with (--start)
+    int scene = 0;         // the scene running now
+    bool entered = false;  // its entry has been made
+    bool ended = false;    // the last scene's condition failed, or Escape was pressed
+    bool escaped = false;  // Escape ended it
+};
+
 struct Show {
     Pc pc;  // the emulated PC: display, keyboard, clock and timer
     MemoryBlocks memory;
@@ -38,6 +47,8 @@ struct Show {
     ScenaScene scena;
     StellaScene stella;
     TunnelScene tunnel;
+
+    ChainState chain;
 };
 
 // Polls the music into show.status (every scene's poll goes through here).

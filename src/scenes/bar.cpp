@@ -26,7 +26,7 @@ void drawBarFrame(uint8_t* frame, const uint8_t* profile, uint32_t ticks) {
     }
 }
 
-bool runBarScene(Show& show) {
+void enterBarScene(Show& show) {
     uint8_t* frame = show.memory.indexedFrame();
     std::memset(frame, 0, framePixels);
     copyToVgaMemory(show.pc, frame);
@@ -36,12 +36,15 @@ bool runBarScene(Show& show) {
     uint8_t* profile = show.memory.scratchBuffer;  // barProfile: the first 64 bytes
     buildBarProfile(profile, show.memory.sineTable);
     storeTickCounter(show.pc, 0);
-    while (static_cast<uint32_t>(show.status.position) <= 2) {
-        drawBarFrame(frame, profile, loadTickCounter(show.pc));
-        waitForRetrace(show.pc);
-        presentIndexedFrame(show.pc, frame);
-        pollShowStatus(show);
-        if (escapePressed(show.pc)) return true;
-    }
-    return false;
+}
+
+bool barSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 2; }
+
+void stepBarScene(Show& show) {
+    uint8_t* frame = show.memory.indexedFrame();
+    const uint8_t* profile = show.memory.scratchBuffer;
+    drawBarFrame(frame, profile, loadTickCounter(show.pc));
+    waitForRetrace(show.pc);
+    presentIndexedFrame(show.pc, frame);
+    pollShowStatus(show);
 }

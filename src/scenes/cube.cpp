@@ -133,20 +133,21 @@ void prepareCubeScene(Show& show) {
     for (int i = 0; i < 4; ++i) loadRawTexture(show.dataDir, textures[i], m.scratchBuffer, m.cubeTextures[i]);
 }
 
-bool runCubeScene(Show& show) {
+void enterCubeScene(Show& show) {
     pollShowStatus(show);
-    while (static_cast<uint32_t>(show.status.position) <= 1) {
-        pollShowStatus(show);
-        drawCubeFrame(show, cubePhase(show.status.position, show.status.row));
-        presentHiColorFrame(show.pc, show.memory.hiColorFrame(), show.eightBitOnly);
-        // The angles of the next frame; the first frame uses those of the file.
-        if (!show.cubeObject.viewpoints.empty()) {
-            Viewpoint& vp = show.cubeObject.viewpoints[0];
-            vp.heading = wrapMul(4, ticks(show));
-            vp.pitch = wrapMul(2, ticks(show));
-            vp.roll = wrapMul(2, ticks(show));
-        }
-        if (escapePressed(show.pc)) return true;
+}
+
+bool cubeSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 1; }
+
+void stepCubeScene(Show& show) {
+    pollShowStatus(show);
+    drawCubeFrame(show, cubePhase(show.status.position, show.status.row));
+    presentHiColorFrame(show.pc, show.memory.hiColorFrame(), show.eightBitOnly);
+    // The angles of the next frame; the first frame uses those of the file.
+    if (!show.cubeObject.viewpoints.empty()) {
+        Viewpoint& vp = show.cubeObject.viewpoints[0];
+        vp.heading = wrapMul(4, ticks(show));
+        vp.pitch = wrapMul(2, ticks(show));
+        vp.roll = wrapMul(2, ticks(show));
     }
-    return false;
 }

@@ -116,24 +116,26 @@ void drawFettuFrame(Show& show, uint32_t t) {
     drawBlobs(frame, m.blobImage, t, show.status.row, show.status.position, m.sineTable);
 }
 
-bool runFettuScene(Show& show) {
-    MemoryBlocks& m = show.memory;
-    Object3D& object = show.fettuObject;
+void enterFettuScene(Show& show) {
     FettuScene& jumps = show.fettu;
     pollShowStatus(show);
     storeTickCounter(show.pc, 0);
     jumps.jumpLatch = 0;
-    while (static_cast<uint32_t>(show.status.position) <= 9) {
-        drawFettuFrame(show, loadTickCounter(show.pc));
-        presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
-        pollShowStatus(show);
-        updateJumps(jumps, show.status.row, true);
-        auto t = static_cast<int32_t>(loadTickCounter(show.pc));
-        Viewpoint& view = object.viewpoints[0];
-        view.heading = wrapAdd(wrapMul(4, t), jumps.jumpHeading);
-        view.pitch = wrapAdd(wrapMul(2, t), jumps.jumpPitch);
-        view.roll = wrapAdd(wrapMul(2, t), jumps.jumpRoll);
-        if (escapePressed(show.pc)) return true;
-    }
-    return false;
+}
+
+bool fettuSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 9; }
+
+void stepFettuScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    Object3D& object = show.fettuObject;
+    FettuScene& jumps = show.fettu;
+    drawFettuFrame(show, loadTickCounter(show.pc));
+    presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
+    pollShowStatus(show);
+    updateJumps(jumps, show.status.row, true);
+    auto t = static_cast<int32_t>(loadTickCounter(show.pc));
+    Viewpoint& view = object.viewpoints[0];
+    view.heading = wrapAdd(wrapMul(4, t), jumps.jumpHeading);
+    view.pitch = wrapAdd(wrapMul(2, t), jumps.jumpPitch);
+    view.roll = wrapAdd(wrapMul(2, t), jumps.jumpRoll);
 }

@@ -94,7 +94,7 @@ void drawPlanesFrame(Show& show, uint32_t ticks) {
     addCredits(frame, m.creditsImages + scene.creditImage * creditImageBytes);
 }
 
-bool runPlanesScene(Show& show) {
+void enterPlanesScene(Show& show) {
     MemoryBlocks& m = show.memory;
     PlanesScene& scene = show.planes;
     uint8_t* frame = m.indexedFrame();
@@ -104,15 +104,19 @@ bool runPlanesScene(Show& show) {
     scene.creditImage = 0;
     scene.depthOffset = 0.0f;
     scene.sideOffset = 0.0f;
-    while (static_cast<uint32_t>(show.status.position) <= 5) {
-        buildPlanesPalette(m.shownPalette, m.sineTable, loadTickCounter(show.pc));
-        setPalette(show.pc, m.shownPalette, 256);
-        pollShowStatus(show);
-        scene.creditImage = chooseCreditImage(scene.creditImage, show.status);
-        drawPlanesFrame(show, loadTickCounter(show.pc));
-        presentIndexedFrame(show.pc, frame);
-        advancePlanesOffsets(scene, m.sineTable, loadTickCounter(show.pc));
-        if (escapePressed(show.pc)) return true;
-    }
-    return false;
+}
+
+bool planesSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 5; }
+
+void stepPlanesScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    PlanesScene& scene = show.planes;
+    uint8_t* frame = m.indexedFrame();
+    buildPlanesPalette(m.shownPalette, m.sineTable, loadTickCounter(show.pc));
+    setPalette(show.pc, m.shownPalette, 256);
+    pollShowStatus(show);
+    scene.creditImage = chooseCreditImage(scene.creditImage, show.status);
+    drawPlanesFrame(show, loadTickCounter(show.pc));
+    presentIndexedFrame(show.pc, frame);
+    advancePlanesOffsets(scene, m.sineTable, loadTickCounter(show.pc));
 }

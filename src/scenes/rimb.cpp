@@ -143,21 +143,22 @@ void prepareRimbScene(Show& show) {
     if (!show.tablesBuilt) buildRimbTexture(show);
 }
 
-bool runRimbScene(Show& show) {
-    MemoryBlocks& m = show.memory;
+void enterRimbScene(Show& show) {
     uint8_t palette[paletteBytes];
     buildRimbPalette(palette);
     setPalette(show.pc, palette, 256);
     pollShowStatus(show);
     storeTickCounter(show.pc, 0);
-    while (static_cast<uint32_t>(show.status.position) <= 2 && static_cast<uint32_t>(show.status.row) < 60) {
-        renderRimbLayer(show);
-        composeRimbFrame(m.indexedFrame(), m.objectLayer, m.cornerSprite);
-        presentIndexedFrame(show.pc, m.indexedFrame());
-        turnRimbViewpoint(show, loadTickCounter(show.pc));
-        advanceBounce(show.rimb);
-        pollShowStatus(show);
-        if (escapePressed(show.pc)) return true;
-    }
-    return false;
+}
+
+bool rimbSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 2 && static_cast<uint32_t>(show.status.row) < 60; }
+
+void stepRimbScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    renderRimbLayer(show);
+    composeRimbFrame(m.indexedFrame(), m.objectLayer, m.cornerSprite);
+    presentIndexedFrame(show.pc, m.indexedFrame());
+    turnRimbViewpoint(show, loadTickCounter(show.pc));
+    advanceBounce(show.rimb);
+    pollShowStatus(show);
 }

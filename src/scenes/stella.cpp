@@ -202,7 +202,7 @@ void drawStellaFrame(Show& show, uint32_t t) {
                       object.screenCenterY, s.greetsDepthLimit);
 }
 
-bool runStellaScene(Show& show) {
+void enterStellaScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.stellaObject;
     StellaScene& s = show.stella;
@@ -212,15 +212,19 @@ bool runStellaScene(Show& show) {
     Viewpoint& view = object.viewpoints[0];
     s.baseDistance = view.viewDistance;
     s.greetsDepthLimit = greetsDepthLimitFor(object.extent, s.baseDistance);
-    while (static_cast<uint32_t>(show.status.position) <= 13) {
-        auto t = static_cast<int32_t>(loadTickCounter(show.pc));
-        view.heading = wrapMul(4, t);
-        view.pitch = wrapMul(2, t);
-        view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
-        pollShowStatus(show);
-        drawStellaFrame(show, static_cast<uint32_t>(t));
-        presentIndexedFrame(show.pc, m.indexedFrame());
-        if (escapePressed(show.pc)) return true;
-    }
-    return false;
+}
+
+bool stellaSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 13; }
+
+void stepStellaScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    StellaScene& s = show.stella;
+    Viewpoint& view = show.stellaObject.viewpoints[0];
+    auto t = static_cast<int32_t>(loadTickCounter(show.pc));
+    view.heading = wrapMul(4, t);
+    view.pitch = wrapMul(2, t);
+    view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
+    pollShowStatus(show);
+    drawStellaFrame(show, static_cast<uint32_t>(t));
+    presentIndexedFrame(show.pc, m.indexedFrame());
 }

@@ -3,14 +3,15 @@
 #include "platform/display.h"
 #include "scenes/scenes.h"
 
-bool runStillScene(Show& show) {
+void enterStillScene(Show& show) {
     pollShowStatus(show);
     // Palette first, then the picture; the back buffer keeps the last frame of the planes.
     setPalette(show.pc, show.memory.stillPicture, 256);
     copyToVgaMemory(show.pc, show.memory.stillPicture + paletteBytes);
-    while (static_cast<uint32_t>(show.status.position) <= 6 && static_cast<uint32_t>(show.status.row) < 16) {
-        pollShowStatus(show);
-        if (escapePressed(show.pc)) return true;
-    }
-    return false;
+}
+
+bool stillSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 6 && static_cast<uint32_t>(show.status.row) < 16; }
+
+void stepStillScene(Show& show) {
+    pollShowStatus(show);
 }

@@ -20,16 +20,12 @@ void fadeTitlePalette(const uint8_t* palette, int32_t row, uint8_t* faded) {
     }
 }
 
-bool runTitleScene(Show& show) {
+void enterTitleScene(Show& show) {
     MemoryBlocks& m = show.memory;
     if (show.eightBitOnly) {
         printText(show.pc, "Sorry, no image for you who haven't 640x480\n");
         printText(show.pc, "Use this time to think about buying some good videocard\n");
-        while (show.status.songLoopCount == 0) {
-            pollShowStatus(show);
-            if (escapePressed(show.pc)) return true;
-        }
-        return false;
+        return;
     }
     readAsset(show.dataDir, "dati\\head.raw",
               {std::span<uint8_t>(m.shownPalette, paletteBytes), std::span<uint8_t>(m.backBuffer, 307200)});
@@ -38,11 +34,15 @@ bool runTitleScene(Show& show) {
     copyToFrameBuffer(show.pc, m.backBuffer, 307200);
     pollShowStatus(show);
     storeTickCounter(show.pc, 0);
-    while (show.status.songLoopCount == 0) {
+}
+
+bool titleSceneHolds(const Show& show) { return show.status.songLoopCount == 0; }
+
+void stepTitleScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    if (!show.eightBitOnly) {
         fadeTitlePalette(m.shownPalette, show.status.row, m.scratchBuffer);
         setPalette(show.pc, m.scratchBuffer, 256);
-        pollShowStatus(show);
-        if (escapePressed(show.pc)) return true;
     }
-    return false;
+    pollShowStatus(show);
 }

@@ -78,20 +78,21 @@ void traceTubeGrid(GridPoint* grid, const int32_t* sineTable, const int32_t* cub
     }
 }
 
-bool runTubeScene(Show& show) {
-    MemoryBlocks& m = show.memory;
-    uint8_t* frame = m.indexedFrame();  // not cleared: the border keeps what the planes left
+void enterTubeScene(Show& show) {
     pollShowStatus(show);
     storeTickCounter(show.pc, 0);
-    while (static_cast<uint32_t>(show.status.position) <= 7) {
-        uint32_t ticks = loadTickCounter(show.pc);
-        buildTubePalette(m.shownPalette, m.sineTable, ticks);
-        setPalette(show.pc, m.shownPalette, 256);
-        traceTubeGrid(m.mapGrid, m.sineTable, m.cubeTable, ticks);
-        mapBlocks(frame, m.mapGrid, m.tubeTexture);
-        presentIndexedFrame(show.pc, frame);
-        pollShowStatus(show);
-        if (escapePressed(show.pc)) return true;
-    }
-    return false;
+}
+
+bool tubeSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 7; }
+
+void stepTubeScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    uint8_t* frame = m.indexedFrame();  // not cleared: the border keeps what the planes left
+    uint32_t ticks = loadTickCounter(show.pc);
+    buildTubePalette(m.shownPalette, m.sineTable, ticks);
+    setPalette(show.pc, m.shownPalette, 256);
+    traceTubeGrid(m.mapGrid, m.sineTable, m.cubeTable, ticks);
+    mapBlocks(frame, m.mapGrid, m.tubeTexture);
+    presentIndexedFrame(show.pc, frame);
+    pollShowStatus(show);
 }
