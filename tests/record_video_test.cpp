@@ -118,22 +118,22 @@ TEST(RecordVideo, TheTitleAndTheScenesBothAtTheVideosSize) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     std::filesystem::path dir = freshFolder("record-sizes");
     std::filesystem::path video = dir / "both.mkv";
-    // From the song's last order the title shows for under 8 seconds, then the first scene. The
-    // snapshot at S seconds shows the screen of frame 70 S - 1 (numbered from 0).
-    RunResult recording = runSeventy("--record=" + quoted(video) + " --start=17 --stop-after=8.5");
+    // From the song's last order (7.68 s) the title shows for under 8 seconds, then the first
+    // scene. The snapshot at S seconds shows the screen of frame 70 (S - 7.68) - 1 (from 0).
+    RunResult recording = runSeventy("--record=" + quoted(video) + " --start=17 --stop-after=16.18");
     ASSERT_EQ(recording.status, 0) << recording.out;
     auto stream = probeStream(video, "v:0");
     EXPECT_EQ(stream["width"], "960");
     EXPECT_EQ(stream["height"], "720");
     EXPECT_EQ(stream["nb_read_frames"], "595");
-    RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
-                                     " --stop-after=8.1");
+    RunResult snapshots = runSeventy("--headless --from=7.68 --snapshot=9.68,15.68 --snapshot-prefix=" + quoted(dir / "at") +
+                                     " --stop-after=15.78");
     ASSERT_EQ(snapshots.status, 0) << snapshots.out;
     struct Moment {
         std::string png;
         int frame, width, height;
     };
-    for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
+    for (const Moment& m : {Moment{"at-009.68.png", 139, 640, 480}, Moment{"at-015.68.png", 559, 320, 200}}) {
         ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
         ASSERT_EQ(shown.rgb.size(), static_cast<size_t>(m.width * m.height * 3)) << m.png;
         std::vector<uint8_t> scaled;
@@ -160,7 +160,7 @@ TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
     }
     std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
-    RunResult recording = runSeventy("--record=" + quoted(dir / "show.mkv") + " --start=17 --stop-after=8.5",
+    RunResult recording = runSeventy("--record=" + quoted(dir / "show.mkv") + " --start=17 --stop-after=16.18",
                                      "env PATH=" + quoted(dir / "bin") + ":" + (path ? path : "/usr/bin:/bin"));
     ASSERT_EQ(recording.status, 0) << recording.out;
 
@@ -195,15 +195,15 @@ TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
     EXPECT_EQ(pictures.back().width, 320);
     EXPECT_EQ(pictures.back().height, 200);
 
-    RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
-                                     " --stop-after=8.1");
+    RunResult snapshots = runSeventy("--headless --from=7.68 --snapshot=9.68,15.68 --snapshot-prefix=" + quoted(dir / "at") +
+                                     " --stop-after=15.78");
     ASSERT_EQ(snapshots.status, 0) << snapshots.out;
     struct Moment {
         std::string png;
         size_t frame;
         int width, height;
     };
-    for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
+    for (const Moment& m : {Moment{"at-009.68.png", 139, 640, 480}, Moment{"at-015.68.png", 559, 320, 200}}) {
         ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
         const ScreenImage& handed = pictures[m.frame];
         EXPECT_EQ(handed.width, m.width) << m.png;
@@ -218,7 +218,7 @@ TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
     std::filesystem::path dir = freshFolder("record-mp4");
     for (const char* size : {"640x480", "1920x1440"}) {
         std::filesystem::path video = dir / (std::string("tube-") + size + ".MP4");
-        RunResult recording = runSeventy("--record=" + quoted(video) + " --record-size=" + size + " --start=7 --stop-after=1");
+        RunResult recording = runSeventy("--record=" + quoted(video) + " --record-size=" + size + " --start=7 --stop-after=70.12");
         ASSERT_EQ(recording.status, 0) << size << "\n" << recording.out;
         auto picture = probeStream(video, "v:0");
         EXPECT_EQ(picture["codec_name"], "h264") << size;
@@ -234,7 +234,7 @@ TEST(RecordVideo, GentleSoftensTheTunnelsInversion) {
     // The tunnel opens with its palette inverted for a moment: the mean brightness jumps.
     auto largestJump = [&](const std::string& name, const std::string& options) {
         std::filesystem::path video = dir / (name + ".mkv");
-        RunResult run = runSeventy("--record=" + quoted(video) + " --record-size=320x240 --start=14 --stop-after=0.5 " + options);
+        RunResult run = runSeventy("--record=" + quoted(video) + " --record-size=320x240 --start=14 --stop-after=123.38 " + options);
         EXPECT_EQ(run.status, 0) << run.out;
         RunResult stats = runCommand("ffprobe -v error -f lavfi 'movie=" + video.string() +
                                      ",signalstats' -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0");

@@ -1,4 +1,4 @@
-// --start: every order enters the scene that owns it, in that scene's mode, the music at that order.
+// --start: every order is the moment the whole show reaches it, in the scene that owns it and that scene's mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,16 +24,18 @@ struct FirstScene {
 FirstScene seen;
 int ticks = 0;
 
+// Runs at each tick from the start moment on; the third one is looked at and ends the run.
 void onTick(Pc& pc) {
     if (++ticks != 3) return;
     const DisplayState& d = pc.display;
     seen = {viewerSceneName(), d.mode, d.bitsPerPixel, viewerLastStatus().position, d.dac[30]};
+    pressKey(pc, 1);
 }
 
 FirstScene startAt(int order, bool eightBitOnly) {
     seen = FirstScene{};
     ticks = 0;
-    std::vector<std::string> args = {"seventy", "--headless", "--data=" SEVENTY_DATA_DIR, "--stop-after=0.1",
+    std::vector<std::string> args = {"seventy", "--headless", "--data=" SEVENTY_DATA_DIR,
                                      "--start=" + std::to_string(order)};
     if (eightBitOnly) args.push_back("-m");
     std::vector<const char*> argv;

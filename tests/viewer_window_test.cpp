@@ -31,10 +31,10 @@ TEST(ViewerWindow, ScreenshotEqualsTheHeadlessSnapshotAndLeavesOutTheOverlay) {
 TEST(ViewerWindow, PauseHoldsThePictureAndResumes) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("window-pause");
-    // The tunnel moves every frame: two screenshots a second apart are equal only when paused;
+    // The tunnel (from 122.88 s) moves every frame: two screenshots a second apart are equal only when paused;
     // after the release it moves again.
     RunResult window = runSeventy("--start=14 --screenshot-dir=" + quoted(dir) +
-                                      " --press=P@0.8,F12@1.2,F12@2.2,P@2.5,F12@3.2,Escape@3.5",
+                                      " --press=P@123.68,F12@124.08,F12@125.08,P@125.38,F12@126.08,Escape@126.38",
                                   underXvfb());
     ASSERT_EQ(window.status, 0) << window.out;
     std::vector<uint8_t> first = readFile(dir / "seventy-0001.png");

@@ -157,7 +157,7 @@ TEST(Watching, ThePresenterLetsTheShowMakeSeventyFramesASecond) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("watching-rate");
     // The tunnel presents a frame at every tick; the window presents with vsync (the default).
-    RunResult run = runUnderXvfb(dir, "\"$bin\" --data=\"$data\" --start=14 --stop-after=4 --frame-rates\n", "1024x768x24");
+    RunResult run = runUnderXvfb(dir, "\"$bin\" --data=\"$data\" --start=14 --stop-after=126.88 --frame-rates\n", "1024x768x24");
     const size_t at = run.out.find("frames made ");
     ASSERT_NE(at, std::string::npos) << run.out;
     const double made = std::atof(run.out.c_str() + at + std::strlen("frames made "));

@@ -50,45 +50,24 @@ struct ChainScene {
     const char* name;
     SceneSteps steps;
     void (*handOver)(Show&);  // the mode change on the way in from the scene before
-    bool hiColor;             // shown in the hi-colour mode (grey in mode 13h with -m)
 };
 
 constexpr ChainScene chain[] = {
-    {"title", {enterTitleScene, titleSceneHolds, stepTitleScene}, nullptr, false},
-    {"picture cube", {enterCubeScene, cubeSceneHolds, stepCubeScene}, enterCube, true},
-    {"rimb", {enterRimbScene, rimbSceneHolds, stepRimbScene}, enterMode13h, false},
-    {"bar", {enterBarScene, barSceneHolds, stepBarScene}, nullptr, false},
-    {"floor and ceiling", {enterPlanesScene, planesSceneHolds, stepPlanesScene}, nullptr, false},
-    {"still picture", {enterStillScene, stillSceneHolds, stepStillScene}, nullptr, false},
-    {"tube", {enterTubeScene, tubeSceneHolds, stepTubeScene}, nullptr, false},
-    {"fettu", {enterFettuScene, fettuSceneHolds, stepFettuScene}, enterFettu, true},
-    {"scena", {enterScenaScene, scenaSceneHolds, stepScenaScene}, nullptr, true},
-    {"stella", {enterStellaScene, stellaSceneHolds, stepStellaScene}, enterMode13h, false},
-    {"tunnel", {enterTunnelScene, tunnelSceneHolds, stepTunnelScene}, nullptr, false},
+    {"title", {enterTitleScene, titleSceneHolds, stepTitleScene}, nullptr},
+    {"picture cube", {enterCubeScene, cubeSceneHolds, stepCubeScene}, enterCube},
+    {"rimb", {enterRimbScene, rimbSceneHolds, stepRimbScene}, enterMode13h},
+    {"bar", {enterBarScene, barSceneHolds, stepBarScene}, nullptr},
+    {"floor and ceiling", {enterPlanesScene, planesSceneHolds, stepPlanesScene}, nullptr},
+    {"still picture", {enterStillScene, stillSceneHolds, stepStillScene}, nullptr},
+    {"tube", {enterTubeScene, tubeSceneHolds, stepTubeScene}, nullptr},
+    {"fettu", {enterFettuScene, fettuSceneHolds, stepFettuScene}, enterFettu},
+    {"scena", {enterScenaScene, scenaSceneHolds, stepScenaScene}, nullptr},
+    {"stella", {enterStellaScene, stellaSceneHolds, stepStellaScene}, enterMode13h},
+    {"tunnel", {enterTunnelScene, tunnelSceneHolds, stepTunnelScene}, nullptr},
 };
 constexpr int chainLength = static_cast<int>(sizeof chain / sizeof chain[0]);
 
-// --start: a scene entered first gets its display mode directly (no mode was set before).
-void enterDirectly(Show& show, const ChainScene& scene) {
-    if (show.eightBitOnly) {
-        setMode13h(show.pc);
-        if (scene.hiColor) setGreyRamp(show.pc);
-    } else if (scene.hiColor) {
-        vbeSetMode(show.pc, show.hiColorMode);
-    } else {
-        setMode13h(show.pc);
-    }
-}
-
 }  // namespace
-
-int firstSceneForOrder(int order) {
-    // The scene that plays at each order position 0..15 (position 2 belongs to rimb, before the bar).
-    static constexpr int byOrder[16] = {1, 1, 2, 4, 4, 4, 5, 6, 7, 7, 8, 8, 9, 9, 10, 10};
-    return order >= 0 && order < 16 ? byOrder[order] : 0;
-}
-
-const char* chainSceneName(int index) { return index >= 0 && index < chainLength ? chain[index].name : ""; }
 
 bool runScene(Show& show, const SceneSteps& scene) {
     scene.enter(show);
@@ -99,20 +78,14 @@ bool runScene(Show& show, const SceneSteps& scene) {
     return false;
 }
 
-void startSceneChain(Show& show, int firstScene) {
-    show.chain = ChainState{};
-    show.chain.first = show.chain.scene = firstScene >= 0 && firstScene < chainLength ? firstScene : 0;
-}
+void startSceneChain(Show& show) { show.chain = ChainState{}; }
 
 bool stepSceneChain(Show& show) {
     ChainState& c = show.chain;
     while (!c.ended) {
         const ChainScene& scene = chain[c.scene];
         if (!c.entered) {
-            if (c.scene == c.first && c.scene > 0)
-                enterDirectly(show, scene);
-            else if (scene.handOver)
-                scene.handOver(show);
+            if (scene.handOver) scene.handOver(show);
             viewerNoteScene(scene.name);
             scene.steps.enter(show);
             c.entered = true;
@@ -130,7 +103,7 @@ bool stepSceneChain(Show& show) {
 }
 
 bool runSceneChain(Show& show) {
-    startSceneChain(show, firstSceneForOrder(platformOptions(show.pc).startOrder));
+    startSceneChain(show);
     while (stepSceneChain(show)) {
     }
     return show.chain.escaped;

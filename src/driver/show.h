@@ -12,7 +12,6 @@
 
 // Where the chain of scenes stands between two steps.
 struct ChainState {
-    int first = 0;         // the scene the chain began with (--start)
     int scene = 0;         // the scene running now
     bool entered = false;  // its entry has been made
     bool ended = false;    // the last scene's condition failed, or Escape was pressed

@@ -238,7 +238,7 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
     // said, and a recording then ends at the length it estimated plus a margin.
     // Only a recording needs the length (for its progress line, or to end a show that never does).
     const bool recording = !line.platform.recordVideo.empty();
-    const ShowCourse course = musicShowCourse(show.pc, show.moduleHandle, line.platform.startOrder, showEndOrder, recording);
+    const ShowCourse course = musicShowCourse(show.pc, show.moduleHandle, showEndOrder, showEndOrder, recording);
     if (line.platform.stopAfterMs < 0) {
         if (!course.titleEnds)
             std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
@@ -256,8 +256,8 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
         platformShutdown(show.pc);
         return 0;
     }
-    // 16 unless --start asks for another order (the chain then begins at that order's scene).
-    musicSetPosition(show.pc, show.playHandle, line.platform.startOrder);
+    // The show always begins at its beginning; a later start (--from, --start) runs ahead to it.
+    musicSetPosition(show.pc, show.playHandle, showEndOrder);
 
     int status = 0;
     try {

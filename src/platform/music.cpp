@@ -24,6 +24,7 @@ struct ScriptedState {
     bool playing = false;
     double startTime = 0;
     void (*timerCallback)(Pc&) = nullptr;
+    int32_t timerRate = 0;  // millihertz
     std::thread timerThread;
     std::atomic<bool> timerRunning{false};
     std::atomic<bool> timerPaused{false};
@@ -34,7 +35,6 @@ struct ScriptedState {
 #ifdef __EMSCRIPTEN__
     // No threads in a browser: the timer is polled (see runDueTimerTicks).
     double timerStart = 0;  // machine time the timer started
-    int64_t timerRate = 0;  // millihertz
     int64_t timerTicks = 0; // ticks run since the start
 #endif
 };
@@ -50,9 +50,7 @@ bool scripted(const Pc& pc) { return state(pc).source == MusicSource::scripted; 
 void stopTimer(Pc& pc) {
     ScriptedState& s = state(pc);
     if (s.timerRunning.exchange(false) && s.timerThread.joinable()) s.timerThread.join();
-#ifdef __EMSCRIPTEN__
     s.timerRate = 0;
-#endif
     s.timerPaused = false;
     pc.timerCallback = nullptr;
 }
@@ -83,20 +81,17 @@ int musicLoadModule(Pc& pc, const char* path) {
     return scripted(pc) ? state(pc).results.load : playerLoadModule(pc, path);
 }
 
-int musicSetTimerCallback(Pc& pc, int32_t rateMilliHertz, void (*callback)(Pc&)) {
+namespace {
+
+// The timer of a run that follows the wall clock: a thread (the page polls it instead).
+void startRealTimer(Pc& pc) {
     ScriptedState& s = state(pc);
-    stopTimer(pc);
-    s.timerCallback = callback;
-    if (rateMilliHertz <= 0 || callback == nullptr) return 0;
-    if (platformOptions(pc).headless) {
-        pc.timerCallback = callback;  // the virtual clock runs it at each tick
-        return 1;
-    }
+    const int32_t rateMilliHertz = s.timerRate;
+    void (*callback)(Pc&) = s.timerCallback;
 #ifdef __EMSCRIPTEN__
     s.timerStart = machineTime(pc);
-    s.timerRate = rateMilliHertz;
     s.timerTicks = 0;
-    return 1;
+    return;
 #endif
     s.timerRunning = true;
     Pc* machine = &pc;
@@ -122,7 +117,31 @@ int musicSetTimerCallback(Pc& pc, int32_t rateMilliHertz, void (*callback)(Pc&))
             callback(*machine);
         }
     });
+}
+
+}  // namespace
+
+int musicSetTimerCallback(Pc& pc, int32_t rateMilliHertz, void (*callback)(Pc&)) {
+    ScriptedState& s = state(pc);
+    stopTimer(pc);
+    s.timerCallback = callback;
+    s.timerRate = rateMilliHertz;
+    if (rateMilliHertz <= 0 || callback == nullptr) return 0;
+    // Headless, and while the machine runs ahead to its start, the virtual clock runs it at each tick.
+    if (platformOptions(pc).headless || machineRunsAhead(pc)) {
+        pc.timerCallback = callback;
+        return 1;
+    }
+    startRealTimer(pc);
     return 1;
+}
+
+void musicGoLive(Pc& pc) {
+    ScriptedState& s = state(pc);
+    if (!scripted(pc)) playerGoLive(pc);
+    if (platformOptions(pc).headless || s.timerCallback == nullptr || pc.timerCallback == nullptr) return;
+    pc.timerCallback = nullptr;
+    startRealTimer(pc);
 }
 
 int musicPlay(Pc& pc, int moduleHandle, bool loop) {
@@ -144,7 +163,7 @@ void musicSetPosition(Pc& pc, int playHandle, int order) {
 // the music and of the keyboard: the count follows the clock as closely as the show looks at it.
 void runDueTimerTicks(Pc& pc) {
     ScriptedState& s = state(pc);
-    if (s.timerRate <= 0 || s.timerCallback == nullptr) return;
+    if (s.timerRate <= 0 || s.timerCallback == nullptr || pc.timerCallback != nullptr) return;
     const double elapsed = machineTime(pc) - s.timerStart;
     while (static_cast<double>(s.timerTicks + 1) * 1000.0 <= elapsed * static_cast<double>(s.timerRate)) {
         ++s.timerTicks;
@@ -159,7 +178,7 @@ void pollMusicStatus(Pc& pc, int playHandle, MusicStatus& status) {
 #endif
     if (!scripted(pc)) return playerPollStatus(pc, playHandle, status);
     ScriptedState& s = state(pc);
-    if (platformOptions(pc).headless) advanceVirtualClock(pc);
+    if (platformOptions(pc).headless || machineRunsAhead(pc)) advanceVirtualClock(pc);
     if (!s.playing || s.song.orders.empty()) return;
     double rows = (machineTime(pc) - s.startTime) / s.song.secondsPerRow;
     int64_t rowIndex = std::max(truncToInt32(std::floor(rows)), 0);

@@ -40,6 +40,9 @@ struct ShowCourse {
 };
 ShowCourse musicShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
 void musicStop(Pc& pc, int playHandle);
+// The machine has run ahead to the moment its run starts at: the timer and the sound follow the
+// run's own clock from here on.
+void musicGoLive(Pc& pc);
 void musicFreeModule(Pc& pc, int moduleHandle);
 void musicClose(Pc& pc);
 // The viewer's pause (window runs): the module, its output and the timer stand still until it

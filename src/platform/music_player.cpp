@@ -122,6 +122,7 @@ struct LoadedModule {
 
 struct PlayerState {
     bool headless = false;
+    bool ahead = false;  // the machine runs ahead to its start: rendered tick by tick, unheard
     std::mutex lock;  // the SDL audio thread renders under it
     bool sdlAudio = false;
     SoundSetup setup;
@@ -212,7 +213,7 @@ void audioCallback(void* player, Uint8* stream, int length) {
     std::lock_guard<std::mutex> guard(s.lock);
     int32_t frames = length / 4;
     ModuleRenderer* r = activeRenderer(s);
-    if (r == nullptr || s.paused) {
+    if (r == nullptr || s.paused || s.ahead) {
         std::memset(stream, 0, static_cast<size_t>(length));
         return;
     }
@@ -263,9 +264,9 @@ int64_t framesIn(double seconds, int32_t rate) {
     return whole * rate + truncToInt32((seconds - static_cast<double>(whole)) * rate);
 }
 
-// Frames of the headless tick n: exactly 1/70 s on average, 685 or 686 frames at 48000 Hz.
-int32_t framesOfTick(int64_t n) {
-    return static_cast<int32_t>((n + 1) * headlessRate / ticksPerSecond - n * headlessRate / ticksPerSecond);
+// Frames of the virtual tick n: exactly 1/70 s on average, 685 or 686 frames at 48000 Hz.
+int32_t framesOfTick(int64_t n, int64_t rate) {
+    return static_cast<int32_t>((n + 1) * rate / ticksPerSecond - n * rate / ticksPerSecond);
 }
 
 }  // namespace
@@ -362,6 +363,10 @@ const std::vector<int32_t>& mixingRates() {
 
 int playerStartup(Pc& pc) {
     PlayerState& s = state(pc);
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.ahead = machineRunsAhead(pc);
+    }
     s.setup = SoundSetup{};
     if (!s.headless && !s.sdlAudio) s.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     return 1;
@@ -526,16 +531,17 @@ void playerSetPosition(Pc& pc, int playHandle, int order) {
 
 void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status) {
     PlayerState& s = state(pc);
-    if (s.headless) {
-        std::lock_guard<std::mutex> guard(s.lock);
-        int32_t frames = framesOfTick(s.headlessTicks++);
-        s.lastAudio.assign(2 * static_cast<size_t>(frames), 0);
-        ModuleRenderer* r = activeRenderer(s);
-        if (r != nullptr) renderFrames(*r, s.lastAudio.data(), frames);
-        appendWav(s.wav, s.lastAudio);
-        if (r != nullptr && playHandle == s.playHandle) status = r->tracker.status;
-    }
-    if (s.headless) {
+    if (s.headless || s.ahead) {
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            ModuleRenderer* r = activeRenderer(s);
+            int32_t frames = framesOfTick(s.headlessTicks++, r != nullptr ? r->sampleRate : headlessRate);
+            s.lastAudio.assign(2 * static_cast<size_t>(frames), 0);
+            if (r != nullptr) renderFrames(*r, s.lastAudio.data(), frames);
+            if (!s.ahead) appendWav(s.wav, s.lastAudio);  // the sound from the start moment on
+            if (r != nullptr && playHandle == s.playHandle) status = r->tracker.status;
+        }
+        noteStartStatus(pc, status);
         advanceVirtualClock(pc);
         return;
     }
@@ -565,6 +571,19 @@ void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status) {
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
     // --av-offset above 0: the status of an earlier moment, so the picture comes after the sound.
     status = statusAtFrame(*r, heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate));
+}
+
+void playerGoLive(Pc& pc) {
+    PlayerState& s = state(pc);
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.ahead = false;
+    ModuleRenderer* r = activeRenderer(s);
+    if (r == nullptr || s.headless) return;
+    // The device and the silent device go on from the sound rendered so far.
+    s.callbackEndFrame = r->framesRendered;
+    s.callbackTime = std::chrono::steady_clock::now();
+    s.playStart = machineTime(pc);
+    s.playStartFrame = r->framesRendered;
 }
 
 ShowCourse playerShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {

@@ -64,6 +64,8 @@ void playerSetPosition(Pc& pc, int playHandle, int order);
 void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status);
 ShowCourse playerShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds);
 void playerStop(Pc& pc, int playHandle);
+// The machine reached its start: the device plays on from the sound rendered so far.
+void playerGoLive(Pc& pc);
 void playerFreeModule(Pc& pc, int moduleHandle);
 void playerClose(Pc& pc);
 void playerSetPaused(Pc& pc, bool paused);

@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/machine.h"
+#include "platform/music.h"
 #include "platform/outputs.h"
 #include "platform/recorder.h"
 #include "platform/snapshot.h"
@@ -43,6 +44,8 @@ struct PlatformState {
     bool stopDone = false;
     uint64_t presentsAtLastPoll = 0;
     int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
+    bool ahead = false;        // running ahead to the start moment (--from, --start)
+    int64_t startTick = 0;     // the tick the run starts at; -1 until an order and row are reached
 };
 
 std::shared_ptr<ScriptedState> newScriptedState();
@@ -73,8 +76,36 @@ void runTimedEvents(Pc& pc) {
     }
     // The times are in order: only the next one can be due.
     const std::vector<int64_t>& times = s.options.snapshotMs;
-    for (; s.nextSnapshot < times.size() && reached(pc, times[s.nextSnapshot]); ++s.nextSnapshot)
-        if (!writeScreenPng(pc, snapshotFileName(s.options.snapshotPrefix, times[s.nextSnapshot]))) markOutputFailed(pc);
+    for (; s.nextSnapshot < times.size() && reached(pc, times[s.nextSnapshot]); ++s.nextSnapshot) {
+        const int64_t ms = times[s.nextSnapshot];
+        if (s.ahead) {
+            std::fprintf(stderr, "seventy: no snapshot at %.3f s: the run starts later\n", static_cast<double>(ms) / 1000);
+            continue;
+        }
+        if (!writeScreenPng(pc, snapshotFileName(s.options.snapshotPrefix, ms))) markOutputFailed(pc);
+    }
+}
+
+// The tick of a time in milliseconds: the first tick at or after it.
+int64_t tickAt(int64_t milliseconds) { return (milliseconds * ticksPerSecond + 999) / 1000; }
+
+// The start moment is reached: from here on the machine is seen and heard in the run's mode.
+void goLive(Pc& pc) {
+    PlatformState& s = state(pc);
+    s.ahead = false;
+    s.startTick = static_cast<int64_t>(pc.ticks);
+    // The wall clock goes on from the virtual one.
+    s.start = std::chrono::steady_clock::now() -
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(static_cast<double>(pc.ticks) / ticksPerSecond));
+    s.pausedTotal = {};
+    s.presentsAtLastPoll = pc.display.presentCount;
+    musicGoLive(pc);
+    recordingStartsAt(pc.ticks);
+    if (windowed(pc)) {
+        windowGoLive();
+        viewerGoLive(machineTime(pc));
+    }
 }
 
 }  // namespace
@@ -92,6 +123,12 @@ void platformStartup(Pc& pc, Host& host, const PlatformOptions& options) {
     s.stopDone = false;
     s.presentsAtLastPoll = pc.display.presentCount;
     s.lastSlot = -1;
+    // A start later than the show's beginning: the run goes ahead unseen until then. The whole
+    // show's start (order 16, row 0) is the beginning itself.
+    s.startTick = 0;
+    if (options.fromMs >= 0) s.startTick = tickAt(options.fromMs);
+    else if (options.fromOrder >= 0 && !(options.fromOrder == 16 && options.fromRow == 0)) s.startTick = -1;
+    s.ahead = s.startTick != 0;
     resetKeyboard(pc);
     pc.displayAvailable = true;
     if (!options.headless && !windowOpen(pc, options)) pc.displayAvailable = false;
@@ -101,6 +138,9 @@ void platformStartup(Pc& pc, Host& host, const PlatformOptions& options) {
 
 void platformShutdown(Pc& pc) {
     PlatformState& s = state(pc);
+    if (s.ahead && pc.host != nullptr && pc.ticks > 0)
+        std::fprintf(stderr, "seventy: the show ended at %.2f s, before the moment the run was to start at\n",
+                     machineTime(pc));
     for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
         std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
                      static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime(pc));
@@ -125,8 +165,20 @@ std::string displayProblem(const Pc& pc) {
     return why.empty() ? "no window could be opened" : why;
 }
 
+bool machineRunsAhead(const Pc& pc) { return pc.host != nullptr && state(pc).ahead; }
+
+void noteStartStatus(Pc& pc, const MusicStatus& status) {
+    PlatformState& s = state(pc);
+    if (!s.ahead || s.startTick >= 0) return;
+    const int32_t order = s.options.fromOrder;
+    // Orders 16 and later are those of the title, before the song first wraps.
+    const bool pass = order >= 16 ? status.songLoopCount == 0 : status.songLoopCount >= 1;
+    if (pass && status.position == order && status.row >= s.options.fromRow) s.startTick = static_cast<int64_t>(pc.ticks) + 1;
+}
+
 double machineTime(const Pc& pc) {
-    if (pc.host == nullptr || state(pc).options.headless) return static_cast<double>(pc.ticks) / ticksPerSecond;
+    if (pc.host == nullptr || state(pc).options.headless || state(pc).ahead)
+        return static_cast<double>(pc.ticks) / ticksPerSecond;
     const PlatformState& s = state(pc);
     // The wall clock stands still while the viewer pauses the show.
     auto now = s.pausedSince ? *s.pausedSince : std::chrono::steady_clock::now();
@@ -145,9 +197,10 @@ void setMachinePaused(Pc& pc, bool paused) {
 
 void advanceVirtualClock(Pc& pc) {
     PlatformState& s = state(pc);
-    if (s.tickHook) s.tickHook(pc);
+    if (s.tickHook && !s.ahead) s.tickHook(pc);
     ++pc.ticks;
     if (pc.timerCallback) pc.timerCallback(pc);
+    if (s.ahead && s.startTick >= 0 && static_cast<int64_t>(pc.ticks) >= s.startTick) goLive(pc);
     runTimedEvents(pc);
 }
 
@@ -195,6 +248,7 @@ void paceFrame(Pc& pc) {
 void machineFramePresented(Pc& pc) {
     if (pc.host == nullptr) return;
     PlatformState& s = state(pc);
+    if (s.ahead) return;
     if (s.presentHook) s.presentHook(pc);
     if (s.options.headless) return;
     paceFrame(pc);
@@ -204,6 +258,10 @@ void machineFramePresented(Pc& pc) {
 void machinePoll(Pc& pc) {
     if (pc.host == nullptr) return;
     PlatformState& s = state(pc);
+    if (s.ahead) {
+        if (interruptSignal() != 0) pressKey(pc, 1);
+        return;
+    }
     uint64_t presents = pc.display.presentCount;
     bool idle = presents == s.presentsAtLastPoll;
     s.presentsAtLastPoll = presents;
@@ -232,7 +290,7 @@ bool machineInRetrace(const Pc& pc) {
 
 void machineWaitForRetrace(Pc& pc) {
     // Headless, the virtual clock stands at the start of a tick, which is the start of a retrace.
-    if (pc.host == nullptr || state(pc).options.headless) return;
+    if (pc.host == nullptr || state(pc).options.headless || state(pc).ahead) return;
     double next = (std::floor(machineTime(pc) * ticksPerSecond + slotTolerance) + 1) / ticksPerSecond;
     sleepUntil(pc, next);
 }

@@ -25,7 +25,13 @@ struct PlatformOptions {
     // Options of the viewer: recording, start order, picture and sound.
     std::string recordVideo;            // --record: headless run into this .mp4 or .mkv file
     int recordWidth = 960, recordHeight = 720;  // --record-size: the video's 4:3 picture
-    int startOrder = 16;                // --start: the music's first order (16: the whole show)
+    int startOrder = 16;                // --start: the order whose first row the run starts at (16: the whole show)
+    // --from: the moment of the show the run starts at, in milliseconds of the show's own clock
+    // (-1: none), or as an order and row of the music (order -1: none). The show runs from its
+    // beginning unseen and unheard up to that moment; every time of the other options stays the
+    // show's own.
+    int64_t fromMs = -1;
+    int32_t fromOrder = -1, fromRow = 0;
     bool gentle = false;                // --gentle: full-screen flashes softened when shown
     bool squarePixels = false;          // --aspect=square: pixels shown square instead of 4:3
     PictureFilter filter = PictureFilter::sharp;  // --filter: how the window enlarges the picture
@@ -37,6 +43,7 @@ struct PlatformOptions {
 };
 
 struct Pc;
+struct MusicStatus;
 struct PlatformState;
 struct ScriptedState;
 struct PlayerState;
@@ -77,5 +84,11 @@ using TickHook = void (*)(Pc&);
 void setVirtualTickHook(Pc& pc, TickHook hook);
 // Runs after every presented frame (tests keep the frames); nullptr removes it.
 void setPresentHook(Pc& pc, TickHook hook);
+// Whether the machine is still running ahead, unseen and unheard, towards the moment the run
+// starts at (--from, --start): on the virtual clock, with no pictures, sound or outputs.
+bool machineRunsAhead(const Pc& pc);
+// The status the show has just polled, the poll's tick about to end: a start at an order and row
+// begins when the music is there.
+void noteStartStatus(Pc& pc, const MusicStatus& status);
 // Text written to the emulated text screen (the console).
 void printText(Pc& pc, const char* text);

@@ -446,6 +446,15 @@ void startRecording(Pc& pc, const PlatformOptions& options) {
     setVirtualTickHook(*r.pc, recordTick);
 }
 
+void recordingStartsAt(uint64_t tick) {
+    Recorder& r = recorder();
+    if (!r.active || r.failed) return;
+    // The length and the stop count the ticks recorded, from the start moment on.
+    const auto start = static_cast<int64_t>(tick);
+    if (r.expectedTicks > 0) r.expectedTicks = std::max<int64_t>(r.expectedTicks - start, 1);
+    if (r.lastTick > 0) r.lastTick = std::max<int64_t>(r.lastTick - start, 1);
+}
+
 void setRecordingLength(double seconds, bool ends) {
     Recorder& r = recorder();
     if (!r.active || r.failed) return;

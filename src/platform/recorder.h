@@ -22,6 +22,8 @@ void startRecording(Pc& pc, const PlatformOptions& options);
 // progress line; when the show never ends (`ends` false) and no --stop-after is given, the
 // recording stops at that length plus a margin, and says so. Does nothing when not recording.
 void setRecordingLength(double seconds, bool ends);
+// The run starts at this tick of the show (--from): the recording's first picture is that tick's.
+void recordingStartsAt(uint64_t tick);
 // Sends what is left, closes the pipes and waits for ffmpeg a bounded time (then stops it). Does nothing when not recording.
 void finishRecording();
 // True when a recording was asked for and could not be made completely.

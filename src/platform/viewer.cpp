@@ -217,6 +217,15 @@ void startViewer(Pc& pc, const PlatformOptions& options) {
     musicSetAvOffset(pc, options.avOffsetMs);
 }
 
+void viewerGoLive(double showSeconds) {
+    Viewer& v = viewer();
+    // The --press times are the show's own: those before the start are gone.
+    v.started = v.rateStart = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(showSeconds));
+    while (v.nextPress < v.presses.size() && v.presses[v.nextPress].seconds < showSeconds) ++v.nextPress;
+    v.rateFrames = windowMachine().display.presentCount;
+    v.rateShown = windowShownCount();
+}
+
 bool isViewerKeyName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
 
 void viewerPoll() {

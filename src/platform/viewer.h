@@ -10,6 +10,9 @@
 
 // Installs the viewer's key and overlay handling for a window run (the --press keys, --gentle).
 void startViewer(Pc& pc, const PlatformOptions& options);
+// The run starts at this moment of the show (seconds): the --press times count from the show's
+// beginning, and the frame rates from now.
+void viewerGoLive(double showSeconds);
 // Whether a key name of --press is known ("P", "F12", "Escape", "Space"...).
 bool isViewerKeyName(const std::string& name);
 

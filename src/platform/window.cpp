@@ -339,6 +339,14 @@ void windowClose() {
 
 Pc& windowMachine() { return shown(); }
 
+void windowGoLive() {
+    WindowState& w = win();
+    w.openedAt = machineTime(shown());
+    w.presentsAtOpen = shown().display.presentCount;
+    w.presenter.shown = 0;
+    render();
+}
+
 uint64_t windowShownCount() { return win().presenter.shown.load(); }
 
 bool windowIsOpen() { return win().window != nullptr; }

@@ -11,6 +11,9 @@
 bool windowOpen(Pc& pc, const PlatformOptions& options);
 // The machine the open window shows.
 Pc& windowMachine();
+// The machine has run ahead to the moment the run starts at: the window shows it from here on
+// and counts its frames from here.
+void windowGoLive();
 void windowClose();
 bool windowIsOpen();
 // Why the last windowOpen failed ("no video device: ..."), empty after a success.

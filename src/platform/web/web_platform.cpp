@@ -114,6 +114,7 @@ bool writeScreenPng(const Pc& pc, const std::string& path) {
 std::string recordingProblem(const PlatformOptions&) { return "recording is not available in the browser"; }
 void startRecording(Pc&, const PlatformOptions&) {}
 void setRecordingLength(double, bool) {}
+void recordingStartsAt(uint64_t) {}
 void finishRecording() {}
 bool recordingFailed() { return false; }
 void endProgressLine() {}

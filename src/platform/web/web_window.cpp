@@ -139,6 +139,14 @@ bool windowIsOpen() { return win().window != nullptr; }
 const std::string& windowProblem() { return win().problem; }
 Pc& windowMachine() { return shown(); }
 
+void windowGoLive() {
+    WebWindow& w = win();
+    w.openedAt = machineTime(shown());
+    w.presentsAtOpen = shown().display.presentCount;
+    w.shown = w.graphicsFramesShown = 0;
+    render();
+}
+
 uint64_t windowShownCount() { return win().shown; }
 
 void windowFramePresented() {
