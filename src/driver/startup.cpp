@@ -106,60 +106,19 @@ void prepareShow(Show& show) {
     helpers.joinAll();
 }
 
-namespace {
-
-int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
-    // The machine is switched on first: its tick counter starts at 0 before any memory is obtained.
-    auto machine = std::make_unique<Show>();
-    Show& show = *machine;
-    Host host;
-    CommandLine line = parseCommandLine(argc, argv);
-    if (!line.error.empty()) {
-        std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
-        return 2;
-    }
-    if (line.help) {
-        std::fputs(helpText(), stdout);
-        return 0;
-    }
-    if (line.version) {
-        std::printf("seventy %s\n", SEVENTY_VERSION);
-        return 0;
-    }
-    // Without --data the data is looked for in the usual places; none holding it is said now.
-    if (!line.dataDirGiven) {
-        DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
-        if (!data.found) {
-            std::fprintf(stderr, "seventy: %s\n", data.message.c_str());
-            return 1;
-        }
-        line.platform.dataDir = data.folder.empty() ? "." : data.folder;
-    }
-    // A recording needs ffmpeg and a file name it understands: said before the long preparation.
-    if (!line.platform.recordVideo.empty()) {
-        std::string problem = recordingProblem(line.platform);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "seventy: %s\n", problem.c_str());
-            return 1;
-        }
-    }
-    // So do the folders of the sound recording and the snapshots.
-    if (std::string problem = outputsProblem(line.platform); !problem.empty()) {
-        std::fprintf(stderr, "seventy: %s\n", problem.c_str());
-        return 1;
-    }
-
+int startShow(Show& show, Host& host, const PlatformOptions& line, const std::vector<std::string>& showArguments,
+              TickHook testTickHook) {
     // The module player's work on the module starts first, beside the whole preparation.
-    const std::string modulePath = assetPath(line.platform.dataDir, "dati\\demo.s3m");
-    if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
+    const std::string modulePath = assetPath(line.dataDir, "dati\\demo.s3m");
+    if (!line.scriptedMusic) musicPreloadModule(modulePath.c_str());
 
     show.memory = obtainMemoryBlocks();
     buildSineTable(show.memory.sineTable);
     buildCubeTable(show.memory.cubeTable);
-    ShowOptions options = readShowOptions(line.showArguments);
+    ShowOptions options = readShowOptions(showArguments);
     show.eightBitOnly = options.eightBitOnly;
     show.configurationRequest = options.configurationRequest;
-    show.dataDir = line.platform.dataDir;
+    show.dataDir = line.dataDir;
 
     try {
         prepareShow(show);
@@ -168,9 +127,9 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
         return 1;
     }
 
-    platformStartup(show.pc, host, line.platform);
+    platformStartup(show.pc, host, line);
     if (testTickHook) setVirtualTickHook(show.pc, testTickHook);
-    selectMusicSource(show.pc, line.platform.scriptedMusic ? MusicSource::scripted : MusicSource::player);
+    selectMusicSource(show.pc, line.scriptedMusic ? MusicSource::scripted : MusicSource::player);
 
     // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
     musicStartup(show.pc);
@@ -237,9 +196,9 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
     // The module's order list may never lead to the end of the show; that is its rule, but it is
     // said, and a recording then ends at the length it estimated plus a margin.
     // Only a recording needs the length (for its progress line, or to end a show that never does).
-    const bool recording = !line.platform.recordVideo.empty();
+    const bool recording = !line.recordVideo.empty();
     const ShowCourse course = musicShowCourse(show.pc, show.moduleHandle, showEndOrder, showEndOrder, recording);
-    if (line.platform.stopAfterMs < 0) {
+    if (line.stopAfterMs < 0) {
         if (!course.titleEnds)
             std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
         else if (!course.ends)
@@ -259,14 +218,10 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
     // The show always begins at its beginning; a later start (--from, --start) runs ahead to it.
     musicSetPosition(show.pc, show.playHandle, showEndOrder);
 
-    int status = 0;
-    try {
-        runSceneChain(show);
-    } catch (const StartupError& e) {
-        std::fprintf(stderr, "seventy: %s\n", e.what());
-        status = 1;
-    }
+    return -1;
+}
 
+int endShow(Show& show, int status) {
     musicStop(show.pc, show.playHandle);
     shutdownMusic(show);
     // The recording is finished first: the hint line follows only a complete run.
@@ -276,6 +231,61 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
     if (status == 0) printText(show.pc, " -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown(show.pc);
     return status;
+}
+
+namespace {
+
+int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
+    // The machine is switched on first: its tick counter starts at 0 before any memory is obtained.
+    auto machine = std::make_unique<Show>();
+    Show& show = *machine;
+    Host host;
+    CommandLine line = parseCommandLine(argc, argv);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(helpText(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("seventy %s\n", SEVENTY_VERSION);
+        return 0;
+    }
+    // Without --data the data is looked for in the usual places; none holding it is said now.
+    if (!line.dataDirGiven) {
+        DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
+        if (!data.found) {
+            std::fprintf(stderr, "seventy: %s\n", data.message.c_str());
+            return 1;
+        }
+        line.platform.dataDir = data.folder.empty() ? "." : data.folder;
+    }
+    // A recording needs ffmpeg and a file name it understands: said before the long preparation.
+    if (!line.platform.recordVideo.empty()) {
+        std::string problem = recordingProblem(line.platform);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+            return 1;
+        }
+    }
+    // So do the folders of the sound recording and the snapshots.
+    if (std::string problem = outputsProblem(line.platform); !problem.empty()) {
+        std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+        return 1;
+    }
+
+    if (const int status = startShow(show, host, line.platform, line.showArguments, testTickHook); status >= 0)
+        return status;
+    int status = 0;
+    try {
+        runSceneChain(show);
+    } catch (const StartupError& e) {
+        std::fprintf(stderr, "seventy: %s\n", e.what());
+        status = 1;
+    }
+    return endShow(show, status);
 }
 
 }  // namespace
