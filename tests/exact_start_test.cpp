@@ -188,7 +188,7 @@ TEST(ExactStart, SnapshotsAndSoundFromTheStartAreTheWholeShows) {
     ASSERT_EQ(whole.status, 0) << whole.out;
     RunResult from = runSeventy("--headless --from=96.5 --snapshot=10," + times + " --snapshot-prefix=" +
                                 quoted(dir / "from") + " --record-audio=" + quoted(dir / "from.wav"));
-    ASSERT_EQ(from.status, 0) << from.out;
+    EXPECT_EQ(from.status, 1) << "a snapshot before the start is one not made: " << from.out;
     EXPECT_NE(from.out.find("no snapshot at 10.000 s: the run starts later"), std::string::npos) << from.out;
     EXPECT_FALSE(std::filesystem::exists(dir / "from-010.00.png"));
     for (const char* name : {"-097.00.png", "-097.014.png", "-120.50.png"}) {

@@ -226,6 +226,8 @@ int endShow(Show& show, int status) {
     shutdownMusic(show);
     // The recording is finished first: the hint line follows only a complete run.
     finishRecording();
+    // A requested snapshot the show never reached is an output that was not made.
+    if (reportMissedSnapshots(show.pc)) status = 1;
     if (recordingFailed() || outputFailed()) status = 1;
     setTextMode(show.pc);
     if (status == 0) printText(show.pc, " -s for manual sound config, -m to use just 8 bit videomode\n");

@@ -41,6 +41,7 @@ struct PlatformState {
     std::optional<std::chrono::steady_clock::time_point> pausedSince;  // the viewer's pause
     std::chrono::steady_clock::duration pausedTotal{};
     size_t nextSnapshot = 0;  // the first snapshot not yet written
+    bool snapshotsBeforeStart = false;  // one came while running ahead to the start: not made
     bool stopDone = false;
     uint64_t presentsAtLastPoll = 0;
     int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
@@ -80,6 +81,7 @@ void runTimedEvents(Pc& pc) {
         const int64_t ms = times[s.nextSnapshot];
         if (s.ahead) {
             std::fprintf(stderr, "seventy: no snapshot at %.3f s: the run starts later\n", static_cast<double>(ms) / 1000);
+            s.snapshotsBeforeStart = true;
             continue;
         }
         if (!writeScreenPng(pc, snapshotFileName(s.options.snapshotPrefix, ms))) markOutputFailed(pc);
@@ -120,6 +122,7 @@ void platformStartup(Pc& pc, Host& host, const PlatformOptions& options) {
     pc.ticks = 0;
     std::sort(s.options.snapshotMs.begin(), s.options.snapshotMs.end());
     s.nextSnapshot = 0;
+    s.snapshotsBeforeStart = false;
     s.stopDone = false;
     s.presentsAtLastPoll = pc.display.presentCount;
     s.lastSlot = -1;
@@ -136,15 +139,22 @@ void platformStartup(Pc& pc, Host& host, const PlatformOptions& options) {
     if (!options.recordVideo.empty()) startRecording(pc, options);
 }
 
+bool reportMissedSnapshots(Pc& pc) {
+    PlatformState& s = state(pc);
+    const bool missed = s.nextSnapshot < s.options.snapshotMs.size() || s.snapshotsBeforeStart;
+    for (; s.nextSnapshot < s.options.snapshotMs.size(); ++s.nextSnapshot)
+        std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
+                     static_cast<double>(s.options.snapshotMs[s.nextSnapshot]) / 1000, machineTime(pc));
+    s.snapshotsBeforeStart = false;
+    return missed;
+}
+
 void platformShutdown(Pc& pc) {
     PlatformState& s = state(pc);
     if (s.ahead && pc.host != nullptr && pc.ticks > 0)
         std::fprintf(stderr, "seventy: the show ended at %.2f s, before the moment the run was to start at\n",
                      machineTime(pc));
-    for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
-        std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
-                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime(pc));
-    }
+    reportMissedSnapshots(pc);
     finishRecording();
     if (!s.options.headless) windowClose();
 }

@@ -62,6 +62,9 @@ struct Host {
 // Brings up the host of the machine (window, audio, virtual clock) before the show's start-up,
 // and links the machine to it.
 void platformStartup(Pc& pc, Host& host, const PlatformOptions& options);
+// Prints a line for each requested snapshot the show ended before, or that came before the run's
+// start (once); true when there was one.
+bool reportMissedSnapshots(Pc& pc);
 // Tears it down after the show has ended (closes the window).
 void platformShutdown(Pc& pc);
 const PlatformOptions& platformOptions(const Pc& pc);
