@@ -7,7 +7,7 @@
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"

@@ -10,7 +10,7 @@
 #include "driver/tables.h"
 #include "engine3d/fillers.h"
 #include "engine3d/renderer.h"
-#include "platform/music.h"
+#include "music/music.h"
 #include "scenes/cube.h"
 #include "show_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/pixels.h"
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace {
 

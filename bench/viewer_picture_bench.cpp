@@ -1,7 +1,7 @@
 // Benchmarks of the viewer's per-frame picture work: 4:3 scaling for recordings and --gentle.
 #include <benchmark/benchmark.h>
 
-#include "platform/viewer_picture.h"
+#include "machine/picture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "driver/show.h"
 #include "driver/startup.h"
-#include "platform/music.h"
+#include "music/music.h"
 #include "scenes/cube.h"
 #include "scenes/fettu.h"
 #include "scenes/ritual.h"

@@ -8,7 +8,7 @@
 #include "driver/tables.h"
 #include "engine3d/loader.h"
 #include "engine_fixtures.h"
-#include "platform/music.h"
+#include "music/music.h"
 #include "scenes/cube.h"
 #include "scenes/scenes.h"
 #include "show_fixture.h"

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/platform.h"
-#include "platform/snapshot.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
+#include "captures/snapshot.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "driver/tables.h"
-#include "platform/display.h"
-#include "platform/music.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "music/music.h"
+#include "hosts/platform.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "driver/sequence.h"
 #include "driver/show.h"
 #include "driver/startup.h"
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
 #include "program_run.h"
 #include "show_child.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "music_builder.h"
-#include "platform/music_s3m.h"
+#include "music/s3m.h"
 #include "program_run.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "music_builder.h"
-#include "platform/display.h"
-#include "platform/music.h"
-#include "platform/music_player.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "music/music.h"
+#include "music/player.h"
+#include "hosts/platform.h"
 #include "shared_modules.h"
 
 namespace {

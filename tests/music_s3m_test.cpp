@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "music_builder.h"
-#include "platform/music_s3m.h"
+#include "music/s3m.h"
 #include "shared_modules.h"
 
 namespace {

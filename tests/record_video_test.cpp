@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/display.h"
-#include "platform/viewer_picture.h"
+#include "machine/display.h"
+#include "machine/picture.h"
 #include "program_run.h"
 
 using namespace programrun;

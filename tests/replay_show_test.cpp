@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
 #include "show_child.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "driver/startup.h"
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
 
 struct ShowChild {
     std::string lines;  // what the hooks wrote

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "driver/startup.h"
-#include "platform/display.h"
-#include "platform/platform.h"
-#include "platform/viewer.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
+#include "hosts/viewer.h"
 
 namespace {
 

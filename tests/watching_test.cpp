@@ -16,10 +16,10 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/text_screen.h"
-#include "platform/display.h"
-#include "platform/recorder.h"
-#include "platform/viewer.h"
+#include "machine/text_screen.h"
+#include "machine/display.h"
+#include "captures/recorder.h"
+#include "hosts/viewer.h"
 #include "program_run.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/viewer.h"
+#include "hosts/viewer.h"
 
 namespace {
 

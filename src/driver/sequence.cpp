@@ -2,9 +2,9 @@
 #include "driver/sequence.h"
 
 #include "driver/show.h"
-#include "platform/display.h"
-#include "platform/platform.h"
-#include "platform/viewer.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
+#include "hosts/viewer.h"
 #include "scenes/scenes.h"
 
 void setGreyRamp(Pc& pc) {

@@ -6,8 +6,8 @@
 
 #include "driver/memory.h"
 #include "engine3d/object3d.h"
-#include "platform/display.h"
-#include "platform/music.h"
+#include "machine/display.h"
+#include "music/music.h"
 #include "scenes/scene_states.h"
 
 // Where the chain of scenes stands between two steps.

@@ -16,12 +16,12 @@
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
-#include "platform/display.h"
-#include "platform/interrupt.h"
-#include "platform/music.h"
-#include "platform/outputs.h"
-#include "platform/platform.h"
-#include "platform/recorder.h"
+#include "machine/display.h"
+#include "hosts/interrupt.h"
+#include "music/music.h"
+#include "captures/outputs.h"
+#include "hosts/platform.h"
+#include "captures/recorder.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "base/arith.h"
 #include "driver/show.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
 

@@ -12,7 +12,7 @@
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/ritual.h"
 #include "scenes/scenes.h"
 

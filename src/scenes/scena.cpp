@@ -9,7 +9,7 @@
 #include "driver/show.h"
 #include "engine3d/renderer.h"
 #include "engine3d/transform.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/ritual.h"
 #include "scenes/scenes.h"
 

@@ -13,7 +13,7 @@
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/noise.h"
 #include "scenes/scenes.h"
 

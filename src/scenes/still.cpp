@@ -1,6 +1,6 @@
 // The still picture: sdru.raw shown once, held until row 16 of position 6.
 #include "driver/show.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/scenes.h"
 
 void enterStillScene(Show& show) {

@@ -3,8 +3,8 @@
 
 #include "driver/assets.h"
 #include "driver/show.h"
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
 #include "scenes/scenes.h"
 #include "scenes/title.h"
 

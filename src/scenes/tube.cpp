@@ -5,7 +5,7 @@
 #include "base/arith.h"
 #include "driver/show.h"
 #include "driver/tables.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"

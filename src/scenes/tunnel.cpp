@@ -11,7 +11,7 @@
 #include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/noise.h"
 #include "scenes/scenes.h"
 

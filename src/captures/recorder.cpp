@@ -1,0 +1,545 @@
+// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen at its
+// own size and 1/70 s of sound; ffmpeg enlarges the pictures to the 4:3 video.
+#include "captures/recorder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/arith.h"
+#include "machine/display.h"
+#include "hosts/interrupt.h"
+#include "music/music.h"
+#include "machine/picture.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int ticksPerSecond = 70;
+constexpr int audioRate = 48000;          // the headless player's rate: 16-bit stereo
+constexpr int audioDescriptor = 3;        // ffmpeg reads the sound from /dev/fd/3
+constexpr size_t pendingFramesAllowed = 8;  // frames that may wait for ffmpeg before the show does
+constexpr int endlessMarginSeconds = 10;   // a show that never ends is recorded this much longer
+
+// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
+struct PipeOut {
+    int fd = -1;
+    std::vector<uint8_t> pending;
+    size_t sent = 0;  // bytes of `pending` already written
+    size_t waiting() const { return pending.size() - sent; }
+};
+
+struct Recorder {
+    Pc* pc = nullptr;  // the machine recorded
+    bool active = false;
+    bool failed = false;
+    std::string path;
+    int width = 960, height = 720;
+    pid_t ffmpeg = -1;
+    PipeOut video, audio;
+    bool gentle = false;
+    FlashSoftener softener;
+    ScreenImage screen;
+    int64_t ticks = 0;
+    int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
+    int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
+    bool progress = false;      // standard error is a terminal
+    bool lineOpen = false;      // the progress line is on the terminal, without its line break
+    size_t lineWidth = 0;
+    std::chrono::steady_clock::time_point started, lastProgress;
+    std::chrono::steady_clock::time_point lastWrite;  // ffmpeg last took bytes
+    RecentRate recent;  // the progress line's time left follows the recent rate
+};
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
+
+std::string lowerEnding(const std::string& path) {
+    std::string ending = std::filesystem::path(path).extension().string();
+    for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ending;
+}
+
+// The descriptor moved to 10 or above (so that placing it at 0 or 3 in the child never meets
+// itself), close-on-exec.
+int highDescriptor(int fd) {
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return moved;
+}
+
+std::string clockText(double seconds) {
+    const int32_t whole = truncToInt32(seconds < 0 ? 0 : seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
+    return text;
+}
+
+// Ends the progress line so that other text starts on a line of its own.
+void closeProgressLine(Recorder& r) {
+    if (!r.lineOpen) return;
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    r.lineOpen = false;
+}
+
+void showProgress(Recorder& r, bool last) {
+    if (!r.progress) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!last && now - r.lastProgress < std::chrono::milliseconds(200)) return;
+    r.lastProgress = now;
+    const double wall = std::chrono::duration<double>(now - r.started).count();
+    const double fps = wall > 0 ? static_cast<double>(r.ticks) / wall : 0;
+    const double done = static_cast<double>(r.ticks) / ticksPerSecond;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.0f fps", fps);
+    std::string line;
+    if (last) {
+        line = "recorded " + clockText(done) + " (" + std::to_string(r.ticks) + " frames, " + rate + ") to " + r.path;
+    } else {
+        line = "recording " + clockText(done);
+        if (r.expectedTicks > 0) {
+            const double share = std::min(1.0, static_cast<double>(r.ticks) / static_cast<double>(r.expectedTicks));
+            constexpr int barWidth = 24;
+            const int32_t filled = truncToInt32(share * barWidth);
+            line += " of " + clockText(static_cast<double>(r.expectedTicks) / ticksPerSecond) + " [" +
+                    std::string(static_cast<size_t>(filled), '#') +
+                    std::string(static_cast<size_t>(barWidth - filled), '.') + "] " +
+                    std::to_string(truncToInt32(share * 100)) + "%";
+            const double left = secondsLeft(r.recent, wall, r.ticks, r.expectedTicks);
+            if (left >= 0) line += "  " + clockText(left) + " left";
+        }
+        line += std::string("  ") + rate;
+    }
+    // Over the open progress line (padded to cover a longer one), or on a line of its own.
+    const std::string padding(r.lineOpen && line.size() < r.lineWidth ? r.lineWidth - line.size() : 0, ' ');
+    std::fputs(((r.lineOpen ? "\r" : "") + line + padding + (last ? "\n" : "")).c_str(), stderr);
+    std::fflush(stderr);
+    r.lineOpen = !last;
+    r.lineWidth = line.size();
+}
+
+void fail(Recorder& r, const std::string& why) {
+    if (!r.failed) {
+        closeProgressLine(r);
+        std::fprintf(stderr, "seventy: cannot record %s: %s\n", r.path.c_str(), why.c_str());
+    }
+    r.failed = true;
+    if (r.pc) pressKey(*r.pc, 1);  // the show ends at its next Escape test
+}
+
+// Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set. False
+// when ffmpeg has gone or has taken nothing for a minute.
+bool pumpPipes(Recorder& r, bool wait) {
+    pollfd fds[2];
+    PipeOut* outs[2] = {&r.video, &r.audio};
+    nfds_t count = 0;
+    PipeOut* polled[2];
+    for (PipeOut* p : outs) {
+        if (p->waiting() == 0) continue;
+        fds[count] = {p->fd, POLLOUT, 0};
+        polled[count++] = p;
+    }
+    if (count == 0) return true;
+    int ready = poll(fds, count, wait ? 1000 : 0);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) {
+        if (!wait) return true;
+        // ffmpeg takes nothing: is it still there, and still working?
+        int status = 0;
+        if (waitpid(r.ffmpeg, &status, WNOHANG) != 0) return false;
+        return std::chrono::steady_clock::now() - r.lastWrite < std::chrono::seconds(60);
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].revents & (POLLERR | POLLNVAL)) return false;
+        if (!(fds[i].revents & (POLLOUT | POLLHUP))) continue;
+        PipeOut& p = *polled[i];
+        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.waiting());
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            return false;  // EPIPE: ffmpeg has gone
+        }
+        p.sent += static_cast<size_t>(n);
+        r.lastWrite = std::chrono::steady_clock::now();
+        if (p.sent == p.pending.size()) {
+            p.pending.clear();
+            p.sent = 0;
+        } else if (p.sent > (1u << 22)) {
+            p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<std::ptrdiff_t>(p.sent));
+            p.sent = 0;
+        }
+    }
+    return true;
+}
+
+void putLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Appends an RGB picture as a 24-bit BMP file with its rows from the top (a negative height),
+// each row padded to four bytes.
+void appendBmp(const ScreenImage& image, std::vector<uint8_t>& out) {
+    constexpr size_t headerBytes = 14 + 40;
+    const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
+    const size_t rowBytes = (width * 3 + 3) & ~size_t{3};
+    const size_t fileBytes = headerBytes + rowBytes * height;
+    const size_t at = out.size();
+    out.resize(at + fileBytes, 0);
+    out[at] = 'B';
+    out[at + 1] = 'M';
+    putLe(out, at + 2, static_cast<uint32_t>(fileBytes), 4);
+    putLe(out, at + 10, headerBytes, 4);
+    putLe(out, at + 14, 40, 4);  // the size of the info header
+    putLe(out, at + 18, static_cast<uint32_t>(width), 4);
+    putLe(out, at + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)), 4);
+    putLe(out, at + 26, 1, 2);   // planes
+    putLe(out, at + 28, 24, 2);  // bits per pixel; compression 0 and the rest stay 0
+    putLe(out, at + 34, static_cast<uint32_t>(rowBytes * height), 4);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* from = image.rgb.data() + y * width * 3;
+        uint8_t* to = out.data() + at + headerBytes + y * rowBytes;
+        for (size_t x = 0; x < width; ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+}
+
+void recordTick(Pc& pc) {
+    Recorder& r = recorder();
+    if (!r.active || r.failed) return;
+    // The sound of the tick that ends now (the player renders it in the poll that advances the
+    // clock); silence when no module plays.
+    const std::vector<int16_t>& sound = lastRenderedAudio(pc);
+    const int64_t n = r.ticks;
+    const auto tickFrames = static_cast<size_t>((n + 1) * audioRate / ticksPerSecond - n * audioRate / ticksPerSecond);
+    const size_t soundBytes = sound.empty() ? tickFrames * 4 : sound.size() * 2;
+    const size_t at = r.audio.pending.size();
+    r.audio.pending.resize(at + soundBytes, 0);
+    if (!sound.empty()) std::memcpy(r.audio.pending.data() + at, sound.data(), soundBytes);
+
+    // The picture the monitor shows during the tick that ends now.
+    captureScreen(pc, r.screen);
+    if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
+    // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
+    // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
+    // its header alone.
+    const size_t frameAt = r.video.pending.size();
+    appendBmp(r.screen, r.video.pending);
+    const size_t frameBytes = r.video.pending.size() - frameAt;
+    ++r.ticks;
+
+    // The sound goes first and may run ahead; frames wait in memory only up to a few.
+    bool ok = pumpPipes(r, false);
+    while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes) ok = pumpPipes(r, true);
+    if (!ok) {
+        fail(r, "ffmpeg stopped taking frames");
+        return;
+    }
+    if (r.lastTick > 0 && r.ticks == r.lastTick) {
+        closeProgressLine(r);
+        std::fprintf(stderr, "seventy: the recording stops at %s, the estimated length plus %d s: the module never lets the show end\n",
+                     clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), endlessMarginSeconds);
+        pressKey(pc, 1);
+    }
+    showProgress(r, false);
+}
+
+// Waits up to `seconds` for ffmpeg to end. True when it has ended (or cannot be waited for),
+// with its status, -1 when it cannot be known.
+bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited == pid) return true;
+        if (waited < 0 && errno != EINTR) {
+            status = -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+double secondsLeft(RecentRate& rate, double wallSeconds, int64_t frames, int64_t totalFrames) {
+    // The rate of the last few seconds: scenes differ in cost, so the whole run's average
+    // would misjudge what is left.
+    constexpr double window = 5;
+    std::vector<std::pair<double, int64_t>>& points = rate.points;
+    points.emplace_back(wallSeconds, frames);
+    while (points.size() > 2 && wallSeconds - points[1].first > window) points.erase(points.begin());
+    const double span = wallSeconds - points.front().first;
+    double fps = span > 0.5 ? static_cast<double>(frames - points.front().second) / span : 0;
+    if (!(fps > 0)) fps = wallSeconds > 0 ? static_cast<double>(frames) / wallSeconds : 0;
+    if (!(fps > 0)) return -1;
+    return static_cast<double>(std::max<int64_t>(0, totalFrames - frames)) / fps;
+}
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t colon = list.find(':', start);
+        std::string dir = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return "";
+}
+
+std::string recordingProblem(const PlatformOptions& options) {
+    const std::string& path = options.recordVideo;
+    std::string ending = lowerEnding(path);
+    if (ending != ".mp4" && ending != ".mkv")
+        return "--record=" + path + ": the file name must end in .mp4 or .mkv (the kind of video to make)";
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return "--record=" + path + ": the folder " + folder.string() + " does not exist";
+    if (access(folder.c_str(), W_OK) != 0)
+        return "--record=" + path + ": the folder " + folder.string() + " is not writable";
+    if (options.recordWidth * 3 != options.recordHeight * 4 || options.recordWidth % 4 != 0)
+        return "--record-size: the picture must be 4:3 with a width divisible by 4 (such as 960x720 or 1440x1080)";
+    if (findProgram("ffmpeg").empty())
+        return "--record needs the ffmpeg program, which was not found on the PATH; "
+               "install the package \"ffmpeg\" (Debian: apt install ffmpeg)";
+    return "";
+}
+
+void startRecording(Pc& pc, const PlatformOptions& options) {
+    Recorder& r = recorder();
+    r = Recorder{};
+    r.pc = &pc;
+    r.path = options.recordVideo;
+    r.width = options.recordWidth;
+    r.height = options.recordHeight;
+    r.gentle = options.gentle;
+    r.active = true;
+    std::string problem = recordingProblem(options);
+    if (!problem.empty()) {
+        fail(r, problem);
+        return;
+    }
+    int videoPipe[2], audioPipe[2];
+    if (pipe(videoPipe) != 0) {
+        fail(r, std::strerror(errno));
+        return;
+    }
+    if (pipe(audioPipe) != 0) {
+        close(videoPipe[0]);
+        close(videoPipe[1]);
+        fail(r, std::strerror(errno));
+        return;
+    }
+    for (int* fd : {&videoPipe[0], &videoPipe[1], &audioPipe[0], &audioPipe[1]}) *fd = highDescriptor(*fd);
+    // Larger pipes mean fewer wake-ups (a 640x480 frame is about 900 KB); refusal is harmless.
+    fcntl(videoPipe[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(videoPipe[1], F_SETFL, O_NONBLOCK);
+    fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
+
+    const bool mp4 = lowerEnding(r.path) == ".mp4";
+    const std::string width = std::to_string(r.width), height = std::to_string(r.height);
+    // The sharp look of the window: every screen pixel repeated the smallest whole number of
+    // times that reaches the video's size on each axis (recomputed whenever the screen's size
+    // changes), and that picture averaged down to the video's size. The colours turn into video
+    // levels first, at the screen's size and without subsampling, where it costs least; the
+    // enlargement writes 4:2:0 at once, so the averaging reads half the samples (about 15 % of
+    // the scaling's time; the luma is the same as a 4:4:4 chain's, the chroma differs only where
+    // colours meet, by a fraction of a screen pixel).
+    const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
+                                "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
+                                "format=yuv420p,scale=" + width + ":" + height + ":flags=area";
+    // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
+    // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
+    // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
+    // superfast's (PSNR 48 dB against the lossless scaled pictures, superfast 47 dB; no
+    // deblocking to soften the edges of the enlarged pixels), for a file about 1.4 times as
+    // large (about 10.5 Mbit/s at 960x720).
+    const char* preset = "ultrafast";
+    std::vector<std::string> args = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // The filter graph runs in ffmpeg's main thread between reading a picture and handing it
+        // to the encoder. Split into slices on several threads, every picture's scaling waits
+        // for its last slice, and with x264's threads keeping all cores busy that slice waits for
+        // a time slice of its own: one filter thread records the whole show at 960x720 on four
+        // cores in about 0.7 of the time.
+        "-filter_threads", "1",
+        // Both inputs have their formats given, so little needs probing: ffmpeg then reads
+        // neither pipe far ahead of the other while it opens them.
+        "-f", "bmp_pipe", "-framerate", "70",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
+        "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
+        "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
+        "-map", "0:v:0", "-map", "1:a:0",
+        "-vf", picture,
+        "-c:v", "libx264", "-preset", preset, "-crf", "18",
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+    if (mp4) {
+        // Fragmented: the file stays readable up to its last fragment even if ffmpeg is killed.
+        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof"})
+            args.emplace_back(a);
+    } else {
+        for (const char* a : {"-c:a", "flac"}) args.emplace_back(a);
+    }
+    args.push_back(r.path);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, videoPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, audioPipe[0], audioDescriptor);
+    // ffmpeg in a process group of its own: Ctrl+C in the terminal reaches only the show,
+    // which then ends the recording by closing ffmpeg's input.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::string program = findProgram("ffmpeg");
+    int spawned = posix_spawn(&r.ffmpeg, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(videoPipe[0]);
+    close(audioPipe[0]);
+    r.video.fd = videoPipe[1];
+    r.audio.fd = audioPipe[1];
+    if (spawned != 0) {
+        r.ffmpeg = -1;
+        fail(r, "cannot start " + program + ": " + std::strerror(spawned));
+        return;
+    }
+    // A vanished ffmpeg shows as a failed write, not as a signal that ends the show.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
+    r.progress = isatty(STDERR_FILENO) != 0;
+    r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
+    setVirtualTickHook(*r.pc, recordTick);
+}
+
+void recordingStartsAt(uint64_t tick) {
+    Recorder& r = recorder();
+    if (!r.active || r.failed) return;
+    // The length and the stop count the ticks recorded, from the start moment on.
+    const auto start = static_cast<int64_t>(tick);
+    if (r.expectedTicks > 0) r.expectedTicks = std::max<int64_t>(r.expectedTicks - start, 1);
+    if (r.lastTick > 0) r.lastTick = std::max<int64_t>(r.lastTick - start, 1);
+}
+
+void setRecordingLength(double seconds, bool ends) {
+    Recorder& r = recorder();
+    if (!r.active || r.failed) return;
+    const int64_t stopTicks = r.expectedTicks;  // --stop-after, when given
+    const int64_t estimate = seconds > 0 ? truncToInt32(seconds * ticksPerSecond + 0.5) : 0;
+    if (estimate > 0 && (stopTicks == 0 || estimate < stopTicks)) r.expectedTicks = estimate;
+    if (!ends && platformOptions(*r.pc).stopAfterMs < 0) {
+        // Ten minutes when the module's timing is unknown.
+        r.expectedTicks = (estimate > 0 ? estimate : 600 * ticksPerSecond) + endlessMarginSeconds * ticksPerSecond;
+        r.lastTick = r.expectedTicks;
+    }
+}
+
+namespace {
+
+// Sends what is left, closes ffmpeg's inputs and waits (bounded) for it to finish the file.
+void endRecording(Recorder& r) {
+    if (r.pc) setVirtualTickHook(*r.pc, nullptr);
+    r.active = false;
+    bool ok = true;
+    while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
+    if (r.video.fd >= 0) close(r.video.fd);
+    if (r.audio.fd >= 0) close(r.audio.fd);
+    r.video.fd = r.audio.fd = -1;
+    if (r.ffmpeg > 0) {
+        // ffmpeg still encodes the frames it holds (its input queue and the encoder's look-ahead,
+        // some 150, at the rate it took them).
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
+        const double rate = wall > 0 && r.ticks > 0 ? static_cast<double>(r.ticks) / wall : ticksPerSecond;
+        const double grace = 5 + 150 / std::max(rate, 1.0) + static_cast<double>(r.ticks) / ticksPerSecond / 20;
+        int status = 0;
+        if (!waitForFfmpeg(r.ffmpeg, grace, status)) {
+            // Stopped or stuck: asked to end (a stopped one is woken to hear it), then killed.
+            kill(r.ffmpeg, SIGTERM);
+            kill(r.ffmpeg, SIGCONT);
+            if (!waitForFfmpeg(r.ffmpeg, 3, status)) {
+                kill(r.ffmpeg, SIGKILL);
+                waitForFfmpeg(r.ffmpeg, 5, status);
+            }
+            r.ffmpeg = -1;
+            char why[128];
+            std::snprintf(why, sizeof why, "ffmpeg did not finish within %.0f s after the last frame and was stopped", grace);
+            fail(r, why);
+            return;
+        }
+        r.ffmpeg = -1;
+        if (status == -1) {
+            fail(r, "cannot wait for ffmpeg to end: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            fail(r, WIFEXITED(status) ? "ffmpeg ended with status " + std::to_string(WEXITSTATUS(status))
+                                      : "ffmpeg was stopped by a signal");
+            return;
+        }
+    }
+    if (r.failed) return;
+    if (!ok) {
+        fail(r, "ffmpeg stopped taking frames");
+        return;
+    }
+    if (const int signo = interruptSignal(); signo != 0) {
+        // Ended early by SIGINT or SIGTERM: what was sent is in the file, which plays to there.
+        closeProgressLine(r);
+        std::fprintf(stderr, "seventy: %s: recording stopped at %s (%lld frames); %s plays up to there\n",
+                     interruptSignalName(signo), clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(),
+                     static_cast<long long>(r.ticks), r.path.c_str());
+    } else {
+        showProgress(r, true);
+    }
+    r.video.pending.clear();
+    r.audio.pending.clear();
+}
+
+}  // namespace
+
+void finishRecording() {
+    Recorder& r = recorder();
+    if (!r.active) return;
+    endRecording(r);
+    // A run that ended before its first picture (a data fault found after ffmpeg started) leaves
+    // no empty video behind.
+    if (r.ticks == 0) std::remove(r.path.c_str());
+}
+
+bool recordingFailed() { return recorder().failed; }
+
+void endProgressLine() { closeProgressLine(recorder()); }
