@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "hosts/platform.h"
+#include "machine/host.h"
 
 struct Pc;
 
@@ -12,7 +12,4 @@ struct Pc;
 // option and the file, or an empty string.
 std::string outputsProblem(const PlatformOptions& options);
 
-// A requested output could not be written completely (its writer has named the file and the
-// fault): the show ends at its next Escape test and the run ends with status 1.
-void markOutputFailed(Pc& pc);
 bool outputFailed();

@@ -24,7 +24,6 @@
 
 #include "base/arith.h"
 #include "machine/display.h"
-#include "hosts/interrupt.h"
 #include "music/music.h"
 #include "machine/picture.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/platform.h"
+#include "machine/host.h"
 
 struct Pc;
 

@@ -7,7 +7,7 @@
 #include "driver/memory.h"
 #include "engine3d/object3d.h"
 #include "machine/display.h"
-#include "music/music.h"
+#include "machine/host.h"
 #include "scenes/scene_states.h"
 
 // Where the chain of scenes stands between two steps.

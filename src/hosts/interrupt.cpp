@@ -1,6 +1,8 @@
 // SIGINT and SIGTERM noted by an async-signal-safe handler, read by the show's poll.
 #include "hosts/interrupt.h"
 
+#include "machine/host.h"
+
 #include <SDL.h>
 
 #include <csignal>

@@ -4,7 +4,3 @@
 
 // Installs the handlers (and keeps SDL from installing its own); forgets any earlier signal.
 void installInterruptHandlers();
-// The signal number that asked the show to end, or 0.
-int interruptSignal();
-// "SIGINT", "SIGTERM" (or "signal N").
-const char* interruptSignalName(int signo);

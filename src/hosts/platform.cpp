@@ -175,6 +175,14 @@ std::string displayProblem(const Pc& pc) {
     return why.empty() ? "no window could be opened" : why;
 }
 
+double hostOutputLatency() {
+#ifdef __EMSCRIPTEN__
+    return webAudioOutputLatency();
+#else
+    return 0;
+#endif
+}
+
 bool machineRunsAhead(const Pc& pc) { return pc.host != nullptr && state(pc).ahead; }
 
 void noteStartStatus(Pc& pc, const MusicStatus& status) {

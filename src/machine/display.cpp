@@ -104,13 +104,9 @@ Pc::Pc() : bios(standardVbeBios()) {
     resizeVideoMemory(*this);
 }
 
-uint32_t loadTickCounter(const Pc& pc) {
-    return std::atomic_ref<const uint32_t>(pc.tickCounter).load(std::memory_order_relaxed);
-}
-void storeTickCounter(Pc& pc, uint32_t value) {
-    std::atomic_ref<uint32_t>(pc.tickCounter).store(value, std::memory_order_relaxed);
-}
-void onTimerTick(Pc& pc) { std::atomic_ref<uint32_t>(pc.tickCounter).fetch_add(1, std::memory_order_relaxed); }
+uint32_t loadTickCounter(const Pc& pc) { return pc.tickCounter.value.load(std::memory_order_relaxed); }
+void storeTickCounter(Pc& pc, uint32_t value) { pc.tickCounter.value.store(value, std::memory_order_relaxed); }
+void onTimerTick(Pc& pc) { pc.tickCounter.value.fetch_add(1, std::memory_order_relaxed); }
 
 VbeBios standardVbeBios() {
     VbeBios bios;

@@ -2,6 +2,7 @@
 // buffer, the retrace and the keyboard port) and the operations the scenes call on it.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,17 @@ struct DisplayState {
 
 struct Host;
 
+// The 70 Hz counter: a timer thread may add to it while the show reads it; a copy takes its value.
+struct TickCount {
+    std::atomic<uint32_t> value{0};
+    TickCount() = default;
+    TickCount(const TickCount& other) : value(other.value.load()) {}
+    TickCount& operator=(const TickCount& other) {
+        value.store(other.value.load());
+        return *this;
+    }
+};
+
 // The emulated PC as one value: its display hardware and BIOS, the keyboard port, its clock and
 // the 70 Hz timer. A copy is the same machine at the same moment (its host link aside).
 struct Pc {
@@ -63,7 +75,7 @@ struct Pc {
     size_t videoMemoryUsed = 0;
     bool videoMemoryHandedOut = false;
     uint64_t ticks = 0;          // the virtual clock: ticks of 1/70 s since the machine started
-    uint32_t tickCounter = 0;    // the show's 70 Hz counter (the timer adds 1, the show clears it)
+    TickCount tickCounter;       // the show's 70 Hz counter (the timer adds 1, the show clears it)
     void (*timerCallback)(Pc&) = nullptr;  // what the timer runs each tick (onTimerTick)
     Host* host = nullptr;        // what runs the machine: its clock, waits and outputs
     Pc();

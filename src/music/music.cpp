@@ -12,10 +12,7 @@
 #include "base/arith.h"
 #include "machine/display.h"
 #include "music/player.h"
-#include "hosts/platform.h"
-#ifdef __EMSCRIPTEN__
-#include "hosts/web/web.h"
-#endif
+#include "machine/host.h"
 
 struct ScriptedState {
     MusicSource source = MusicSource::scripted;

@@ -1,18 +1,18 @@
 // The music player interface of the show: module playback, its status and the 70 Hz timer.
 #pragma once
+#include "machine/host.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct MusicStatus {
-    int32_t position = 0;  // order-list index
-    int32_t pattern = 0;
-    int32_t row = 0;
-    int32_t syncInfo = 0;  // last W parameter met on a played row, -1 before the first
-    int32_t songLoopCount = 0;
-};
 
 struct Pc;
+
+#ifdef __EMSCRIPTEN__
+// Runs the 70 Hz timer's ticks that are due (the browser has no thread for it); the music's and
+// the keyboard's polls call it.
+void runDueTimerTicks(Pc& pc);
+#endif
 
 // Every operation acts on the music of the host that runs the machine `pc`.
 int musicStartup(Pc& pc);

@@ -1,8 +1,8 @@
 // The module player: libopenmpt renders the module in chunks no longer than one tick while the
-// show's status is followed row by row; SDL audio, the silent device or the virtual clock drive it.
+// show's status is followed row by row; the host's sound device, the silent device or the virtual
+// clock drive it.
 #include "music/player.h"
 
-#include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -21,11 +21,7 @@
 #include "base/file_read.h"
 #include "machine/display.h"
 #include "music/setup_screen.h"
-#include "captures/outputs.h"
-#include "hosts/platform.h"
-#ifdef __EMSCRIPTEN__
-#include "hosts/web/web.h"
-#endif
+#include "machine/host.h"
 
 namespace {
 
@@ -123,10 +119,10 @@ struct LoadedModule {
 struct PlayerState {
     bool headless = false;
     bool ahead = false;  // the machine runs ahead to its start: rendered tick by tick, unheard
-    std::mutex lock;  // the SDL audio thread renders under it
-    bool sdlAudio = false;
+    std::mutex lock;  // the sound device's thread renders under it
+    bool soundOutput = false;
     SoundSetup setup;
-    SDL_AudioDeviceID device = 0;
+    uint32_t device = 0;  // the host's sound device, 0 for none
     int32_t deviceBufferFrames = 0;
     std::vector<std::unique_ptr<LoadedModule>> modules;  // module handle = index + 1
     int activeModule = 0;                                // 0: nothing plays
@@ -208,7 +204,7 @@ void delaySound(PlayerState& s, int16_t* samples, int32_t frames, int32_t rate) 
     s.delayLine.erase(s.delayLine.begin(), s.delayLine.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-void audioCallback(void* player, Uint8* stream, int length) {
+void audioCallback(void* player, uint8_t* stream, int length) {
     PlayerState& s = *static_cast<PlayerState*>(player);
     std::lock_guard<std::mutex> guard(s.lock);
     int32_t frames = length / 4;
@@ -224,31 +220,21 @@ void audioCallback(void* player, Uint8* stream, int length) {
     if (s.muted) std::memset(stream, 0, static_cast<size_t>(length));
 }
 
-// Frames per device buffer: about 10 ms, a power of two as SDL prefers. In a browser the buffer
+// Frames per device buffer: about 10 ms, a power of two as devices prefer. In a browser the buffer
 // is filled only between the show's frames, so it holds about 40 ms there.
-Uint16 bufferFramesFor(int32_t rate) {
+uint16_t bufferFramesFor(int32_t rate) {
 #ifdef __EMSCRIPTEN__
     rate *= 4;
 #endif
-    Uint16 frames = 128;
-    while (frames < 2048 && frames < rate / 100) frames = static_cast<Uint16>(frames * 2);
+    uint16_t frames = 128;
+    while (frames < 2048 && frames < rate / 100) frames = static_cast<uint16_t>(frames * 2);
     return frames;
 }
 
 // Opens the device paused; the callback renders the playing module.
-SDL_AudioDeviceID openDevice(PlayerState& s, const SoundSetup& setup, int32_t& bufferFrames) {
-    SDL_AudioSpec want{};
-    want.freq = setup.sampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = bufferFramesFor(setup.sampleRate);
-    want.callback = audioCallback;
-    want.userdata = &s;
-    SDL_AudioSpec have{};
-    const char* name = setup.deviceName.empty() ? nullptr : setup.deviceName.c_str();
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-    bufferFrames = device ? have.samples : 0;
-    return device;
+uint32_t openDevice(PlayerState& s, const SoundSetup& setup, int32_t& bufferFrames) {
+    return openSoundDevice(setup.deviceName, setup.sampleRate, bufferFramesFor(setup.sampleRate), audioCallback, &s,
+                           bufferFrames);
 }
 
 void stopPlayback(PlayerState& s) {
@@ -368,14 +354,14 @@ int playerStartup(Pc& pc) {
         s.ahead = machineRunsAhead(pc);
     }
     s.setup = SoundSetup{};
-    if (!s.headless && !s.sdlAudio) s.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!s.headless && !s.soundOutput) s.soundOutput = startSoundOutput();
     return 1;
 }
 
 namespace {
 
 void closeDevice(PlayerState& s) {
-    if (s.device) SDL_CloseAudioDevice(s.device);  // joins the audio thread: never under the lock
+    if (s.device) closeSoundDevice(s.device);  // joins the audio thread: never under the lock
     s.device = 0;
 }
 
@@ -387,7 +373,7 @@ int playerDetectDevice(Pc& pc) {
     SoundSetup setup;
     setup.sampleRate = s.setup.sampleRate;
     // The device found is kept open (paused) for musicInit, so it is opened only once.
-    if (!s.headless && s.sdlAudio) s.device = openDevice(s, setup, s.deviceBufferFrames);
+    if (!s.headless && s.soundOutput) s.device = openDevice(s, setup, s.deviceBufferFrames);
     setup.silent = s.device == 0;  // no card answers: the silent device
     s.setup = setup;
     return 1;
@@ -396,13 +382,7 @@ int playerDetectDevice(Pc& pc) {
 int playerConfigure(Pc& pc) {
     PlayerState& s = state(pc);
     std::vector<std::string> devices;
-    if (s.sdlAudio) {
-        int count = SDL_GetNumAudioDevices(0);
-        for (int i = 0; i < count; ++i) {
-            const char* name = SDL_GetAudioDeviceName(i, 0);
-            if (name) devices.push_back(name);
-        }
-    }
+    if (s.soundOutput) devices = soundDeviceNames();
     SoundSetup setup = s.setup;
     int result = runSoundSetupScreen(devices, setup);
     if (result < 0) return playerDetectDevice(pc);
@@ -419,7 +399,7 @@ int playerInit(Pc& pc) {
         s.setup.sampleRate = headlessRate;
         return 1;
     }
-    if (s.setup.silent || !s.sdlAudio) {
+    if (s.setup.silent || !s.soundOutput) {
         closeDevice(s);
         s.setup.silent = true;
         return 1;
@@ -427,11 +407,11 @@ int playerInit(Pc& pc) {
     if (s.device == 0) s.device = openDevice(s, s.setup, s.deviceBufferFrames);
     if (s.device == 0) {
         std::fprintf(stderr, "seventy: the sound device \"%s\" cannot be opened (%s); playing without sound\n",
-                     s.setup.deviceName.empty() ? "default" : s.setup.deviceName.c_str(), SDL_GetError());
+                     s.setup.deviceName.empty() ? "default" : s.setup.deviceName.c_str(), soundDeviceError());
         s.setup.silent = true;
         return 1;
     }
-    SDL_PauseAudioDevice(s.device, 0);
+    playSoundDevice(s.device);
     return 1;
 }
 
@@ -565,7 +545,7 @@ void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status) {
     int64_t lag = 2 * static_cast<int64_t>(s.deviceBufferFrames);
 #ifdef __EMSCRIPTEN__
     // Web Audio adds the delay from its audio context to the loudspeaker.
-    lag += framesIn(webAudioOutputLatency(), r->sampleRate);
+    lag += framesIn(hostOutputLatency(), r->sampleRate);
 #endif
     int64_t heard = s.callbackEndFrame - lag + framesIn(since, r->sampleRate);
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
@@ -643,8 +623,8 @@ void playerClose(Pc& pc) {
     for (std::unique_ptr<LoadedModule>& m : s.modules)
         if (m) closeRenderer(m->renderer);
     s.modules.clear();
-    if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    s.sdlAudio = false;
+    if (s.soundOutput) stopSoundOutput();
+    s.soundOutput = false;
     s.paused = s.muted = false;
     s.lastAudio.clear();
 }

@@ -1,5 +1,6 @@
 // The module player: libopenmpt renders the module in chunks no longer than one tick while the
-// show's status is followed row by row; SDL audio, the silent device or the virtual clock drive it.
+// show's status is followed row by row; the host's sound device, the silent device or the virtual
+// clock drive it.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -40,7 +41,7 @@ void renderFrames(ModuleRenderer& renderer, int16_t* out, int32_t frames);
 // The status of the sound at output frame `frame` (the latest snapshot not after it).
 MusicStatus statusAtFrame(const ModuleRenderer& renderer, int64_t frame);
 
-// The chosen output: an SDL device (empty name: the default one) or the silent device.
+// The chosen output: a sound device of the host (empty name: the default one) or the silent device.
 struct SoundSetup {
     bool silent = false;
     std::string deviceName;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hosts/interrupt.h"
+#include "machine/host.h"
 
 namespace {
 

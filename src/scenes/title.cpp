@@ -4,7 +4,7 @@
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "machine/display.h"
-#include "hosts/platform.h"
+#include "machine/host.h"
 #include "scenes/scenes.h"
 #include "scenes/title.h"
 

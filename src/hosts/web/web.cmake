@@ -27,6 +27,7 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/engine3d/*.cpp
   ${CMAKE_SOURCE_DIR}/src/procedural/*.cpp
   ${CMAKE_SOURCE_DIR}/src/scenes/*.cpp)
+list(APPEND WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
 # The PNG writer, the ffmpeg recorder, the terminal set-up screen and the SDL window have web
 # counterparts in src/hosts/web (frames are hashed and drawn on the page's canvas, no
 # recording, no set-up screen, SDL only for the keyboard).

@@ -18,6 +18,3 @@ void webToggleFullScreen();
 uint64_t webGraphicsFramesShown();
 // Tells the page that the show has ended with this status.
 void webShowEnded(int status);
-// Runs the 70 Hz timer's ticks that are due (the browser has no thread for it); the music layer
-// and the keyboard poll call it.
-void runDueTimerTicks(Pc& pc);
