@@ -47,6 +47,7 @@ struct PlatformState {
     int64_t lastSlot = -1;  // presentation slot (1/fps s of machine time) of the last frame
     bool ahead = false;        // running ahead to the start moment (--from, --start)
     int64_t startTick = 0;     // the tick the run starts at; -1 until an order and row are reached
+    uint64_t pollsAhead = 0;   // Escape tests made while running ahead
 };
 
 std::shared_ptr<ScriptedState> newScriptedState();
@@ -185,6 +186,12 @@ double hostOutputLatency() {
 
 bool machineRunsAhead(const Pc& pc) { return pc.host != nullptr && state(pc).ahead; }
 
+bool machineFrameUnseen(const Pc& pc) {
+    if (pc.host == nullptr) return false;
+    const PlatformState& s = state(pc);
+    return s.ahead && s.startTick > 0 && static_cast<int64_t>(pc.ticks) + 3 < s.startTick;
+}
+
 void noteStartStatus(Pc& pc, const MusicStatus& status) {
     PlatformState& s = state(pc);
     if (!s.ahead || s.startTick >= 0) return;
@@ -278,6 +285,10 @@ void machinePoll(Pc& pc) {
     PlatformState& s = state(pc);
     if (s.ahead) {
         if (interruptSignal() != 0) pressKey(pc, 1);
+#ifdef __EMSCRIPTEN__
+        // The page stays alive while the show runs ahead: the browser gets its turn now and then.
+        if (++s.pollsAhead % 64 == 0) webYield(0);
+#endif
         return;
     }
     uint64_t presents = pc.display.presentCount;

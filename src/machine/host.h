@@ -83,6 +83,10 @@ bool machineRunsAhead(const Pc& pc);
 // The status the show has just polled, the poll's tick about to end: a start at an order and row
 // begins when the music is there.
 void noteStartStatus(Pc& pc, const MusicStatus& status);
+// Whether the frame the show makes now is one no one will see: the machine runs ahead to a start
+// at least three ticks away, and every later frame overwrites what this one would draw. Scenes
+// whose frames depend on nothing drawn before skip the drawing then (not the state it updates).
+bool machineFrameUnseen(const Pc& pc);
 // Text written to the emulated text screen (the console).
 void printText(Pc& pc, const char* text);
 

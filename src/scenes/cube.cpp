@@ -70,12 +70,22 @@ void copyPictureWithWindows(const Rgb565* picture, Rgb565* frame, uint32_t* dept
 
 }  // namespace
 
-void drawCubeFrame(Show& show, int32_t phase) {
-    MemoryBlocks& m = show.memory;
+namespace {
+
+// What a frame of the phase leaves behind besides its pixels: the mesh shown and the picture.
+void noteCubePhase(Show& show, int32_t phase) {
     Object3D& cube = show.cubeObject;
     for (SubObject& mesh : cube.meshes) mesh.visible = 0;
     if (phase >= 0 && static_cast<size_t>(phase) < cube.meshes.size()) cube.meshes[static_cast<size_t>(phase)].visible = 1;
-    if (phase >= 0 && phase <= 3) show.cube.currentPicture = phasePicture(m, phase);
+    if (phase >= 0 && phase <= 3) show.cube.currentPicture = phasePicture(show.memory, phase);
+}
+
+}  // namespace
+
+void drawCubeFrame(Show& show, int32_t phase) {
+    MemoryBlocks& m = show.memory;
+    Object3D& cube = show.cubeObject;
+    noteCubePhase(show, phase);
 
     Rgb565* frame = m.hiColorFrame();
     if (show.cube.currentPicture && phase >= 0 && phase <= 3) {
@@ -141,8 +151,13 @@ bool cubeSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status
 
 void stepCubeScene(Show& show) {
     pollShowStatus(show);
-    drawCubeFrame(show, cubePhase(show.status.position, show.status.row));
-    presentHiColorFrame(show.pc, show.memory.hiColorFrame(), show.eightBitOnly);
+    const int32_t phase = cubePhase(show.status.position, show.status.row);
+    if (machineFrameUnseen(show.pc)) {
+        noteCubePhase(show, phase);
+    } else {
+        drawCubeFrame(show, phase);
+        presentHiColorFrame(show.pc, show.memory.hiColorFrame(), show.eightBitOnly);
+    }
     // The angles of the next frame; the first frame uses those of the file.
     if (!show.cubeObject.viewpoints.empty()) {
         Viewpoint& vp = show.cubeObject.viewpoints[0];

@@ -129,8 +129,10 @@ void stepFettuScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.fettuObject;
     FettuScene& jumps = show.fettu;
-    drawFettuFrame(show, loadTickCounter(show.pc));
-    presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
+    if (!machineFrameUnseen(show.pc)) {
+        drawFettuFrame(show, loadTickCounter(show.pc));
+        presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
+    }
     pollShowStatus(show);
     updateJumps(jumps, show.status.row, true);
     auto t = static_cast<int32_t>(loadTickCounter(show.pc));

@@ -155,9 +155,11 @@ bool rimbSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status
 
 void stepRimbScene(Show& show) {
     MemoryBlocks& m = show.memory;
-    renderRimbLayer(show);
-    composeRimbFrame(m.indexedFrame(), m.objectLayer, m.cornerSprite);
-    presentIndexedFrame(show.pc, m.indexedFrame());
+    if (!machineFrameUnseen(show.pc)) {
+        renderRimbLayer(show);
+        composeRimbFrame(m.indexedFrame(), m.objectLayer, m.cornerSprite);
+        presentIndexedFrame(show.pc, m.indexedFrame());
+    }
     turnRimbViewpoint(show, loadTickCounter(show.pc));
     advanceBounce(show.rimb);
     pollShowStatus(show);

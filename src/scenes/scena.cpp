@@ -107,8 +107,10 @@ void stepScenaScene(Show& show) {
     Object3D& object = show.scenaObject;
     FettuScene& jumps = show.fettu;
     const int32_t* sine = m.sineTable;
-    drawScenaFrame(show, loadTickCounter(show.pc));
-    presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
+    if (!machineFrameUnseen(show.pc)) {
+        drawScenaFrame(show, loadTickCounter(show.pc));
+        presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
+    }
 
     bool pastTen = show.status.position > 10;
     updateJumps(jumps, show.status.row, pastTen);

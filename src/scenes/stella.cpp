@@ -192,6 +192,7 @@ void drawStellaFrame(Show& show, uint32_t t) {
         object.screenCenterY = 50;
     }
     bool greetingsShown = selectGreetings(status.syncInfo, status.position, s.greetsOffset);
+    if (machineFrameUnseen(show.pc)) return;  // the greetings' place above is all that carries on
 
     uint8_t* frame = m.indexedFrame();
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
@@ -226,5 +227,5 @@ void stepStellaScene(Show& show) {
     view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
     pollShowStatus(show);
     drawStellaFrame(show, static_cast<uint32_t>(t));
-    presentIndexedFrame(show.pc, m.indexedFrame());
+    if (!machineFrameUnseen(show.pc)) presentIndexedFrame(show.pc, m.indexedFrame());
 }

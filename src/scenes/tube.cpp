@@ -91,8 +91,10 @@ void stepTubeScene(Show& show) {
     uint32_t ticks = loadTickCounter(show.pc);
     buildTubePalette(m.shownPalette, m.sineTable, ticks);
     setPalette(show.pc, m.shownPalette, 256);
-    traceTubeGrid(m.mapGrid, m.sineTable, m.cubeTable, ticks);
-    mapBlocks(frame, m.mapGrid, m.tubeTexture);
-    presentIndexedFrame(show.pc, frame);
+    if (!machineFrameUnseen(show.pc)) {
+        traceTubeGrid(m.mapGrid, m.sineTable, m.cubeTable, ticks);
+        mapBlocks(frame, m.mapGrid, m.tubeTexture);
+        presentIndexedFrame(show.pc, frame);
+    }
     pollShowStatus(show);
 }

@@ -141,6 +141,10 @@ Pc& windowMachine() { return shown(); }
 
 void windowGoLive() {
     WebWindow& w = win();
+    // Keys that came while the show ran ahead unseen were meant for a page that showed nothing yet.
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
     w.openedAt = machineTime(shown());
     w.presentsAtOpen = shown().display.presentCount;
     w.shown = w.graphicsFramesShown = 0;
