@@ -23,6 +23,7 @@
 #include "hosts/platform.h"
 #include "program_run.h"
 #include "show_child.h"
+#include "word_hash.h"
 
 using namespace programrun;
 
@@ -31,16 +32,8 @@ namespace {
 // FNV-1a over 64-bit words of the shown picture's memory, its mode and the DAC.
 uint64_t screenHash(const Pc& pc) {
     const DisplayState& d = pc.display;
-    uint64_t h = 1469598103934665603ull;
-    auto fold = [&h](const uint8_t* bytes, size_t count) {
-        size_t i = 0;
-        for (; i + 8 <= count; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            h = (h ^ word) * 1099511628211ull;
-        }
-        for (; i < count; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    };
+    uint64_t h = wordHashStart;
+    auto fold = [&h](const uint8_t* bytes, size_t count) { h = foldWords(h, bytes, count); };
     const int mode[3] = {static_cast<int>(d.mode), d.width, d.bitsPerPixel};
     fold(reinterpret_cast<const uint8_t*>(mode), sizeof mode);
     if (d.mode == VideoMode::mode13h) {

@@ -119,6 +119,7 @@ struct LoadedModule {
 struct PlayerState {
     bool headless = false;
     bool ahead = false;  // the machine runs ahead to its start: rendered tick by tick, unheard
+    int64_t liveFrom = 0;  // the frame the run went live at (its start moment)
     std::mutex lock;  // the sound device's thread renders under it
     bool soundOutput = false;
     SoundSetup setup;
@@ -494,6 +495,7 @@ int playerPlay(Pc& pc, int moduleHandle, bool loop) {
     s.callbackTime = std::chrono::steady_clock::now();
     s.playStart = machineTime(pc);
     s.playStartFrame = r.framesRendered;
+    s.liveFrom = r.framesRendered;
     s.headlessTicks = 0;
     s.lastAudio.clear();
     s.wav.pc = &pc;
@@ -550,7 +552,9 @@ void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status) {
     int64_t heard = s.callbackEndFrame - lag + framesIn(since, r->sampleRate);
     heard = std::clamp(heard, s.callbackEndFrame - lag, s.callbackEndFrame);
     // --av-offset above 0: the status of an earlier moment, so the picture comes after the sound.
-    status = statusAtFrame(*r, heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate));
+    // A run that started later (--from) hears nothing before its start: the device's delay never
+    // takes the status back before it.
+    status = statusAtFrame(*r, std::max(heard - framesIn(std::max(0.0, s.avOffsetMs) / 1000.0, r->sampleRate), s.liveFrom));
 }
 
 void playerGoLive(Pc& pc) {
@@ -564,6 +568,7 @@ void playerGoLive(Pc& pc) {
     s.callbackTime = std::chrono::steady_clock::now();
     s.playStart = machineTime(pc);
     s.playStartFrame = r->framesRendered;
+    s.liveFrom = r->framesRendered;
 }
 
 ShowCourse playerShowCourse(Pc& pc, int moduleHandle, int32_t startOrder, int32_t endOrder, bool withSeconds) {

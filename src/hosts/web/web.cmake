@@ -17,16 +17,7 @@ if(NOT SEVENTY_WEB_FONT MATCHES "\\.psf$" OR NOT EXISTS "${SEVENTY_WEB_FONT}")
 endif()
 get_filename_component(WEB_FONT_NAME "${SEVENTY_WEB_FONT}" NAME)
 
-file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/base/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/driver/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/machine/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/music/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/captures/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/hosts/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/engine3d/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/procedural/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/scenes/*.cpp)
+file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${SHOW_SOURCE_GLOBS})
 list(APPEND WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
 # The PNG writer, the ffmpeg recorder, the terminal set-up screen and the SDL window have web
 # counterparts in src/hosts/web (frames are hashed and drawn on the page's canvas, no
