@@ -23,7 +23,8 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/src/engine3d/*.cpp
   ${CMAKE_SOURCE_DIR}/src/procedural/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/scenes/*.cpp)
+  ${CMAKE_SOURCE_DIR}/src/scenes/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/study/*.cpp)
 # The PNG writer, the ffmpeg recorder, the terminal set-up screen and the SDL window have web
 # counterparts in src/platform/web (frames are hashed and drawn on the page's canvas, no
 # recording, no set-up screen, SDL only for the keyboard).
