@@ -32,13 +32,14 @@ void noteRenderedMesh(FrameInspection& frame, const Object3D& object, const SubO
     const uint8_t texture = textureIndex(frame, object, mesh);
     const ProjectedVertex* projected = mesh.projVertices.data();
     auto note = [&](const ScreenVertex* s, bool split) {
-        if (rejectedCorners(s, viewWidth, viewHeight)) return;
+        if (rejectedCorners(s, viewWidth, viewHeight)) return false;
         InspectedTriangle t;
         std::copy(s, s + 3, t.corners);
         t.front = frontFacing(s[0].px, s[0].py, s[1].px, s[1].py, s[2].px, s[2].py);
         t.split = split;
         t.texture = texture;
         frame.triangles.push_back(t);
+        return true;
     };
     auto corner = [&](const ProjectedVertex& p) {
         return projectCorner(p, object.screenCenterX, object.screenCenterY, object.aspect);
@@ -55,6 +56,7 @@ void noteRenderedMesh(FrameInspection& frame, const Object3D& object, const SubO
         // The points the cut put on the near plane, in the order met (at most two differ).
         ScreenVertex onPlane[2];
         int found = 0;
+        bool seen = false;  // a triangle of the cut lies in the view
         splitAtNearPlane(slot, object.extent, [&](const ProjectedVertex* slots) {
             ScreenVertex s[3];
             for (int k = 0; k < 3; ++k) {
@@ -63,9 +65,9 @@ void noteRenderedMesh(FrameInspection& frame, const Object3D& object, const SubO
                 if (found == 1 && onPlane[0].px == s[k].px && onPlane[0].py == s[k].py) continue;
                 onPlane[found++] = s[k];
             }
-            note(s, true);
+            seen = note(s, true) || seen;
         });
-        if (found == 2) frame.cuts.push_back({onPlane[0].px, onPlane[0].py, onPlane[1].px, onPlane[1].py});
+        if (found == 2 && seen) frame.cuts.push_back({onPlane[0].px, onPlane[0].py, onPlane[1].px, onPlane[1].py});
     }
 }
 

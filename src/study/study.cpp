@@ -78,7 +78,15 @@ void drawOver(ScreenImage& image, int wantedWidth, ViewSet views, bool help, dou
     sources.pointerX = pointerX;
     sources.pointerY = pointerY;
     drawViews(image, screenWidth, screenHeight, views, sources);
-    if (help) drawFontBox(image, 16, 16, keyHelpLines(), image.width >= 2400 ? 2 : 1);
+    if (help) {
+        // In the middle of the picture: the overlay and the pause box keep the top left corner.
+        const std::vector<std::string>& lines = keyHelpLines();
+        const int scale = image.width >= 2400 ? 2 : 1;
+        size_t longest = 0;
+        for (const std::string& line : lines) longest = std::max(longest, line.size());
+        const int boxWidth = (static_cast<int>(longest) * 8 + 8) * scale, boxHeight = (static_cast<int>(lines.size()) * 16 + 8) * scale;
+        drawFontBox(image, std::max(0, (image.width - boxWidth) / 2), std::max(0, (image.height - boxHeight) / 2), lines, scale);
+    }
 }
 
 }  // namespace
