@@ -1,6 +1,7 @@
 // The renderer's notes for the x-ray views: each mesh's triangles as the fillers received them.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine3d/face_split.h"
 #include "engine3d/renderer.h"
@@ -44,12 +45,17 @@ void noteRenderedMesh(FrameInspection& frame, const Object3D& object, const SubO
     auto corner = [&](const ProjectedVertex& p) {
         return projectCorner(p, object.screenCenterX, object.screenCenterY, object.aspect);
     };
+    // Each vertex at the near plane or beyond projected once, as the renderer does.
+    thread_local std::vector<ScreenVertex> corners;
+    corners.resize(count);
+    for (size_t j = 0; j < count; ++j)
+        if (projected[j].viewZ >= nearPlaneViewZ) corners[j] = corner(projected[j]);
     for (size_t i = 0; i < faces; ++i) {
         const Face f = mesh.faces[i];
         if (!faceFits(f, count)) continue;
         ProjectedVertex slot[3] = {projected[f.a], projected[f.b], projected[f.c]};
         if (slot[0].viewZ >= nearPlaneViewZ && slot[1].viewZ >= nearPlaneViewZ && slot[2].viewZ >= nearPlaneViewZ) {
-            const ScreenVertex s[3] = {corner(slot[0]), corner(slot[1]), corner(slot[2])};
+            const ScreenVertex s[3] = {corners[f.a], corners[f.b], corners[f.c]};
             note(s, false);
             continue;
         }

@@ -16,6 +16,7 @@ namespace {
 struct Colour {
     uint8_t r, g, b;
 };
+static_assert(sizeof(Colour) == 3, "a colour is copied as its three bytes");
 constexpr Colour white{255, 255, 255}, frontEdge{80, 255, 120}, backEdge{40, 90, 50}, splitEdge{255, 220, 60},
     cutEdge{255, 60, 60}, gridLine{150, 150, 190}, sampleDot{255, 230, 40}, dimText{170, 170, 170};
 
@@ -95,39 +96,45 @@ void textBox(const Canvas& c, int x, int y, const std::vector<std::string>& line
 // A line from (x0, y0) to (x1, y1) in canvas pixels, cut to the canvas first (the corners of a
 // triangle may lie far beyond the screen).
 void drawLine(const Canvas& c, double x0, double y0, double x1, double y1, Colour colour) {
-    double t0 = 0, t1 = 1;
-    const double dx = x1 - x0, dy = y1 - y0;
-    auto clip = [&](double p, double q) {
-        if (p == 0) return q >= 0;
-        const double r = q / p;
-        if (p < 0) {
-            if (r > t1) return false;
-            t0 = std::max(t0, r);
-        } else {
-            if (r < t0) return false;
-            t1 = std::min(t1, r);
-        }
-        return true;
-    };
     const double w = c.image.width - 1, h = c.image.height - 1;
-    if (!clip(-dx, x0) || !clip(dx, w - x0) || !clip(-dy, y0) || !clip(dy, h - y0)) return;
-    int ax = static_cast<int>(std::lround(x0 + t0 * dx)), ay = static_cast<int>(std::lround(y0 + t0 * dy));
-    const int bx = static_cast<int>(std::lround(x0 + t1 * dx)), by = static_cast<int>(std::lround(y0 + t1 * dy));
-    const int stepX = ax < bx ? 1 : -1, stepY = ay < by ? 1 : -1;
-    const int ex = std::abs(bx - ax), ey = -std::abs(by - ay);
-    int error = ex + ey;
-    for (;;) {
-        c.put(ax, ay, colour);
-        if (ax == bx && ay == by) break;
-        const int e2 = 2 * error;
-        if (e2 >= ey) {
-            error += ey;
-            ax += stepX;
-        }
-        if (e2 <= ex) {
-            error += ex;
-            ay += stepY;
-        }
+    if (x0 < 0 || y0 < 0 || x1 < 0 || y1 < 0 || x0 > w || x1 > w || y0 > h || y1 > h) {
+        double t0 = 0, t1 = 1;
+        const double dx = x1 - x0, dy = y1 - y0;
+        auto clip = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        if (!clip(-dx, x0) || !clip(dx, w - x0) || !clip(-dy, y0) || !clip(dy, h - y0)) return;
+        x1 = std::clamp(x0 + t1 * dx, 0.0, w);
+        y1 = std::clamp(y0 + t1 * dy, 0.0, h);
+        x0 = std::clamp(x0 + t0 * dx, 0.0, w);
+        y0 = std::clamp(y0 + t0 * dy, 0.0, h);
+    }
+    // Both ends now lie on the canvas, and so does every step between them.
+    const int ax = static_cast<int>(x0 + 0.5), ay = static_cast<int>(y0 + 0.5);
+    const int bx = static_cast<int>(x1 + 0.5), by = static_cast<int>(y1 + 0.5);
+    // A fixed-point step along the longer axis, one pixel each (no branch per pixel).
+    const int steps = std::max(std::abs(bx - ax), std::abs(by - ay));
+    const int64_t stepX = steps ? (static_cast<int64_t>(bx - ax) << 16) / steps : 0;
+    const int64_t stepY = steps ? (static_cast<int64_t>(by - ay) << 16) / steps : 0;
+    int64_t fx = (static_cast<int64_t>(ax) << 16) + 0x8000, fy = (static_cast<int64_t>(ay) << 16) + 0x8000;
+    uint8_t* base = c.image.rgb.data();
+    const size_t stride = static_cast<size_t>(c.image.width) * 3;
+    for (int n = 0; n <= steps; ++n) {
+        uint8_t* p = base + static_cast<size_t>(fy >> 16) * stride + 3 * static_cast<size_t>(fx >> 16);
+        p[0] = colour.r;
+        p[1] = colour.g;
+        p[2] = colour.b;
+        fx += stepX;
+        fy += stepY;
     }
 }
 
@@ -231,11 +238,14 @@ void drawWireframe(const Canvas& c, const ViewSources& s, std::vector<std::strin
         return;
     }
     auto edges = [&](const InspectedTriangle& t, Colour colour) {
+        double x[3], y[3];
         for (int k = 0; k < 3; ++k) {
-            const ScreenVertex& a = t.corners[k];
-            const ScreenVertex& b = t.corners[(k + 1) % 3];
-            drawLine(c, canvasX(c, a.px), canvasY(c, a.py), canvasX(c, b.px), canvasY(c, b.py), colour);
+            x[k] = canvasX(c, t.corners[k].px);
+            y[k] = canvasY(c, t.corners[k].py);
         }
+        drawLine(c, x[0], y[0], x[1], y[1], colour);
+        drawLine(c, x[1], y[1], x[2], y[2], colour);
+        drawLine(c, x[2], y[2], x[0], y[0], colour);
     };
     // Back faces first and dimmed, then the faces drawn, then where the near plane cut.
     for (const InspectedTriangle& t : s.frame->triangles)
@@ -307,26 +317,35 @@ void drawTexture(const Canvas& c, const ViewSources& s, int scale, std::vector<s
         notes.emplace_back("texture: no texture is sampled in this scene");
         return;
     }
-    const int size = std::max(64, std::min({512, c.image.height * 9 / 20, c.image.width * 2 / 5}));
+    const int size = std::min({512, c.image.height * 9 / 20, c.image.width * 2 / 5});
     const int left = c.image.width - size - 8, top = 8;
+    if (size < 16) return;
     const DisplayState& d = *s.display;
-    for (int y = 0; y < size; ++y) {
+    std::vector<int> column(static_cast<size_t>(size));
+    for (int x = 0; x < size; ++x) column[static_cast<size_t>(x)] = x * 256 / size;
+    // One panel row made for each texture row, copied to the panel rows that show it again.
+    std::array<Colour, 256> rowColours;
+    std::vector<uint8_t> line(static_cast<size_t>(size) * 3);
+    int lastRow = -1;
+    for (int y = 0; y < size && top + y < c.image.height; ++y) {
         const int row = y * 256 / size;
-        uint8_t* out = c.at(std::max(0, left), top + y);
-        for (int x = 0; x < size && left + x < c.image.width; ++x) {
-            const int at = row * 256 + x * 256 / size;
-            Colour colour;
-            if (texture.hiColor) {
-                const uint32_t p = texture.hiColor[at];
-                colour = {static_cast<uint8_t>((p >> 11) * 255 / 31), static_cast<uint8_t>(((p >> 5) & 63u) * 255 / 63),
-                          static_cast<uint8_t>((p & 31u) * 255 / 31)};
-            } else {
-                colour = dacColour(d, texture.indexed[at]);
+        if (row != lastRow) {
+            for (int u = 0; u < 256; ++u) {
+                const int at = row * 256 + u;
+                if (texture.hiColor) {
+                    const uint32_t p = texture.hiColor[at];
+                    rowColours[static_cast<size_t>(u)] = {static_cast<uint8_t>((p >> 11) * 255 / 31),
+                                                          static_cast<uint8_t>(((p >> 5) & 63u) * 255 / 63),
+                                                          static_cast<uint8_t>((p & 31u) * 255 / 31)};
+                } else {
+                    rowColours[static_cast<size_t>(u)] = dacColour(d, texture.indexed[at]);
+                }
             }
-            out[3 * x] = colour.r;
-            out[3 * x + 1] = colour.g;
-            out[3 * x + 2] = colour.b;
+            for (int x = 0; x < size; ++x)
+                std::memcpy(line.data() + 3 * x, &rowColours[static_cast<size_t>(column[static_cast<size_t>(x)])], 3);
+            lastRow = row;
         }
+        std::memcpy(c.at(left, top + y), line.data(), line.size());
     }
     const double k = size / 256.0;
     auto put = [&](double u, double v) {
