@@ -253,19 +253,17 @@ void viewerPoll() {
 
 void viewerPointerMoved(int x, int y, int windowWidth, int windowHeight) {
     const Viewer& v = viewer();
+    // The screen's shape (it matters with square pixels only).
     const DisplayState& d = displayState();
-    const int width = d.mode == VideoMode::text ? textScreenWidth : d.mode == VideoMode::mode13h ? 320 : d.width;
-    const int height = d.mode == VideoMode::text ? textScreenHeight : d.mode == VideoMode::mode13h ? 200 : d.height;
+    const bool text = d.mode == VideoMode::text, vga = d.mode == VideoMode::mode13h;
+    const int width = text ? textScreenWidth : vga ? 320 : d.width, height = text ? textScreenHeight : vga ? 200 : d.height;
     const PictureRect place = pictureRect(windowWidth, windowHeight, width, height, v.options.squarePixels, v.options.scale);
-    if (place.width <= 0 || place.height <= 0 || x < place.x || y < place.y || x >= place.x + place.width ||
-        y >= place.y + place.height) {
-        setStudyPointer(-1, -1);
-        return;
-    }
-    setStudyPointer(static_cast<double>(x - place.x) * width / place.width, static_cast<double>(y - place.y) * height / place.height);
+    if (place.width <= 0 || place.height <= 0) return setStudyPointerAt(-1, -1);
+    setStudyPointerAt(static_cast<double>(x - place.x) / place.width, static_cast<double>(y - place.y) / place.height);
 }
 
 bool viewerPaused() { return viewer().paused; }
+bool viewerMuted() { return viewer().muted; }
 void endViewerPause() { setPaused(false); }
 
 void viewerNoteStatus(const MusicStatus& status) { viewer().status = status; }

@@ -29,6 +29,8 @@ void viewerPoll();
 void viewerPointerMoved(int x, int y, int windowWidth, int windowHeight);
 // P: the music, the timer, the clock and the show wait while this is true.
 bool viewerPaused();
+// M: the sound is muted.
+bool viewerMuted();
 // Ends a pause without a key (the window was closed).
 void endViewerPause();
 

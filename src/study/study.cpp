@@ -121,9 +121,17 @@ void setWindowViews(ViewSet views) {
 bool keyHelpShown() { return study().help; }
 void setKeyHelpShown(bool shown) { study().help = shown; }
 
-void setStudyPointer(double x, double y) {
-    study().pointerX = x;
-    study().pointerY = y;
+void setStudyPointerAt(double x, double y) {
+    Study& s = study();
+    if (!(x >= 0 && y >= 0 && x < 1 && y < 1)) {
+        s.pointerX = s.pointerY = -1;
+        return;
+    }
+    // In pixels of the screen shown now.
+    const DisplayState& d = displayState();
+    const bool text = d.mode == VideoMode::text, vga = d.mode == VideoMode::mode13h;
+    s.pointerX = x * (text ? textScreenWidth : vga ? 320 : d.width);
+    s.pointerY = y * (text ? textScreenHeight : vga ? 200 : d.height);
 }
 
 void addWindowViews(ScreenImage& image) {

@@ -20,8 +20,9 @@ void setWindowViews(ViewSet views);
 // H or F1: the key help over the window's picture.
 bool keyHelpShown();
 void setKeyHelpShown(bool shown);
-// The pointer over the window's picture, in pixels of the screen shown (negative: not over it).
-void setStudyPointer(double x, double y);
+// The pointer over the window's picture, as fractions of its width and height (outside 0..1:
+// not over it).
+void setStudyPointerAt(double x, double y);
 
 // The window's picture: enlarged and the window's views (and the key help) drawn over it;
 // unchanged while none is on.
