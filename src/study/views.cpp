@@ -379,7 +379,8 @@ void drawTexture(const Canvas& c, const ViewSources& s, int scale, std::vector<s
         label = text;
     }
     frameRect(c, left - 1, top - 1, size + 2, size + 2, white);
-    textBox(c, left, top + size + 2, {label}, scale);
+    const int labelWidth = (static_cast<int>(label.size()) * glyphWidth + 8) * scale;
+    textBox(c, std::max(0, std::min(left, c.image.width - labelWidth)), top + size + 2, {label}, scale);
 }
 
 std::string noteName(uint8_t note) {
@@ -417,8 +418,13 @@ void drawMusic(const Canvas& c, const ViewSources& s, int scale, std::vector<std
     } else {
         const int columns = c.image.width / (glyphWidth * scale) - 2;
         const int channels = std::max(1, s.module->channels);
-        int width = 14;
-        while (width > 4 && 3 + channels * width > columns) width = width >= 14 ? 11 : width >= 11 ? 4 : 4;
+        // Each channel's cell: note, instrument, volume and command; without the volume; the note.
+        int width = 4;
+        for (int w : {14, 11})
+            if (3 + channels * w <= columns) {
+                width = w;
+                break;
+            }
         const int shown = std::max(1, std::min(channels, (columns - 3) / width));
         std::string header = "   ";
         for (int ch = 0; ch < shown; ++ch) {

@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_check import Browser, error_text  # noqa: E402
+from play_check import Browser, open_page, print_errors  # noqa: E402
 import shutil  # noqa: E402
 import tempfile  # noqa: E402
 
@@ -20,19 +20,7 @@ def main():
     profile = tempfile.mkdtemp(prefix='seventy-chromium-')
     browser = Browser(profile)
     try:
-        targets = browser.call('Target.getTargets')['targetInfos']
-        page = next(t for t in targets if t['type'] == 'page')
-        session = browser.call('Target.attachToTarget', {'targetId': page['targetId'], 'flatten': True})['sessionId']
-        for domain in ('Runtime.enable', 'Log.enable', 'Page.enable'):
-            browser.call(domain, session=session)
-        browser.call('Emulation.setDeviceMetricsOverride',
-                     {'width': 800, 'height': 600, 'deviceScaleFactor': 1, 'mobile': True}, session=session)
-        browser.call('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 1}, session=session)
-        browser.call('Page.navigate', {'url': sys.argv[1]}, session=session)
-
-        def evaluate(expression):
-            result = browser.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session=session)
-            return result.get('result', {}).get('value')
+        session, evaluate = open_page(browser, sys.argv[1], 800, 600, mobile=True)
 
         def tap(selector):
             box = evaluate(f"(function () {{ var r = document.querySelector('{selector}').getBoundingClientRect();"
@@ -76,10 +64,7 @@ def main():
         while time.monotonic() < deadline and not evaluate('seventyPage.ended'):
             time.sleep(0.1)
         print(f'ended {1 if evaluate("seventyPage.ended") else 0}')
-        errors = [e for e in map(error_text, browser.events) if e]
-        print(f'console-errors {len(errors)}')
-        for e in errors:
-            print('error', e)
+        print_errors(browser)
         return 0
     finally:
         browser.close()
