@@ -429,7 +429,10 @@ void drawMusic(const Canvas& c, const ViewSources& s, int scale, std::vector<std
         std::string header = "   ";
         for (int ch = 0; ch < shown; ++ch) {
             char label[16];
-            std::snprintf(label, sizeof label, "ch%-*d", width - 2, ch + 1);
+            if (width >= 8)
+                std::snprintf(label, sizeof label, "ch%-*d", width - 2, ch + 1);
+            else
+                std::snprintf(label, sizeof label, "%-*d", width, ch + 1);
             header += label;
         }
         lines.push_back(header);
