@@ -403,7 +403,9 @@ void startRecording(const PlatformOptions& options) {
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
         // Fragmented: the file stays readable up to its last fragment even if ffmpeg is killed.
-        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof"})
+        // The header waits for the first fragment (delay_moov), so that its edit list places the
+        // AAC encoder's priming before 0: every picture at k/70 s, the sound aligned with them.
+        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof+delay_moov"})
             args.emplace_back(a);
     } else {
         for (const char* a : {"-c:a", "flac"}) args.emplace_back(a);
