@@ -86,3 +86,21 @@ TEST(RecordTiming, PicturesAtTheirTicksAndTheSoundAlignedInMp4AndMkv) {
                                      << " ms) off the pictures";
     }
 }
+
+TEST(RecordTiming, WithoutATerminalTheProgressIsALineAtEveryTenth) {
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::filesystem::path video = freshFolder("seventy_progress") / "show.mkv";
+    // Standard error goes to a pipe here, as into a log.
+    RunResult run = runSeventy("--stop-after=2 --record-size=320x240 --record=" + quoted(video));
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u) << run.out;
+    EXPECT_EQ(lines[0], "recording 0:02 of the show to " + video.string());
+    for (int tenth = 1; tenth <= 9; ++tenth)
+        EXPECT_EQ(lines[static_cast<size_t>(tenth)].rfind("recording: " + std::to_string(tenth * 10) + "%, ", 0), 0u)
+            << lines[static_cast<size_t>(tenth)];
+    EXPECT_EQ(lines[10].rfind("recorded 0:02 (140 frames, ", 0), 0u) << lines[10];
+    EXPECT_NE(lines[10].find(") to " + video.string()), std::string::npos) << lines[10];
+}

@@ -73,7 +73,8 @@ TEST(RecordVideo, ShortRunHasItsFramesSizeDurationSoundAndPicture) {
     std::filesystem::path video = dir / "show.mkv";
     RunResult recording = runSeventy("--record=" + quoted(video) + " --stop-after=2");
     ASSERT_EQ(recording.status, 0) << recording.out;
-    EXPECT_EQ(recording.out, hint) << "no progress line when standard error is not a terminal";
+    EXPECT_NE(recording.out.find("recorded 0:02 (140 frames, "), std::string::npos) << recording.out;
+    EXPECT_EQ(recording.out.substr(recording.out.size() - hint.size()), hint) << recording.out;
 
     // 70 frames per second of the emulated display, 320x200 and the title shown at 4:3.
     auto picture = probeStream(video, "v:0");
