@@ -170,6 +170,19 @@ TEST(Watching, ThePresenterLetsTheShowMakeSeventyFramesASecond) {
     EXPECT_LE(shown, made + 1.0) << "more shown than made: " << run.out;
     // Xvfb's only OpenGL is Mesa's software one: SDL's software renderer is used instead.
     EXPECT_NE(run.out.find("renderer software"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("per second in the scenes ("), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("in the title"), std::string::npos) << "a run without the title: " << run.out;
+}
+
+TEST(Watching, FrameRatesTellTheTitleApartFromTheScenes) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("watching-title-rate");
+    // Three seconds of the title, which makes no frames while it fades its palette: it is not
+    // reported as a slow run of the scenes.
+    RunResult run = runUnderXvfb(dir, "\"$bin\" --data=\"$data\" --stop-after=3 --frame-rates\n", "1024x768x24");
+    EXPECT_NE(run.out.find("seventy: frames made 0.0 per second, shown "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in the title (it makes no frames"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("in the scenes"), std::string::npos) << run.out;
 }
 
 TEST(Watching, SigintFinishesARecordingThatPlaysToWhereItStopped) {
