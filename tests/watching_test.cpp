@@ -174,6 +174,20 @@ TEST(Watching, ThePresenterLetsTheShowMakeSeventyFramesASecond) {
     EXPECT_EQ(run.out.find("in the title"), std::string::npos) << "a run without the title: " << run.out;
 }
 
+TEST(Watching, WithoutASoundDeviceTheShowSaysSoOnceAndPlays) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("watching-no-sound");
+    // ALSA is asked for a card it cannot find: its own lines stay off the terminal.
+    RunResult run = runUnderXvfb(dir, "SDL_AUDIODRIVER=alsa AUDIODEV=seventy-no-such-card \"$bin\" --data=\"$data\""
+                                      " --start=14 --stop-after=1; echo \"status $?\"\n", "1024x768x24");
+    EXPECT_NE(run.out.find("status 0\n"), std::string::npos) << run.out;
+    const size_t said = run.out.find("seventy: playing without sound: ");
+    ASSERT_NE(said, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("playing without sound", said + 32), std::string::npos) << "said more than once: " << run.out;
+    EXPECT_EQ(run.out.find("ALSA lib"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" -s for manual sound config"), std::string::npos) << "the show played to its end: " << run.out;
+}
+
 TEST(Watching, FrameRatesTellTheTitleApartFromTheScenes) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("watching-title-rate");

@@ -18,6 +18,7 @@
 
 #include "platform/display.h"
 #include "platform/interrupt.h"
+#include "platform/quiet_stderr.h"
 #include "platform/scancodes.h"
 #include "platform/viewer.h"
 
@@ -311,7 +312,12 @@ bool windowOpen(const PlatformOptions& options) {
     w.fps = std::max(0, options.fps);
     w.closed = false;
     w.problem.clear();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int started = 0;
+    {
+        QuietStandardError quiet;  // Wayland's complaint when there is no XDG_RUNTIME_DIR, and the like
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         w.problem = std::string("no video device: SDL's video could not start (") + SDL_GetError() + ")";
         return false;
     }
