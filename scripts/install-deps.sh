@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev libncurses-dev
   libfreetype-dev fonts-dejavu-core libgtest-dev libbenchmark-dev zlib1g-dev console-setup-linux)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev xdotool)
+  packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev xdotool x11-utils)
   # The desktop files' validators and the Debian package's tools (make deb, lintian).
   packages+=(desktop-file-utils appstream lintian dpkg-dev file)
 fi

@@ -188,6 +188,22 @@ TEST(Watching, WithoutASoundDeviceTheShowSaysSoOnceAndPlays) {
     EXPECT_NE(run.out.find(" -s for manual sound config"), std::string::npos) << "the show played to its end: " << run.out;
 }
 
+TEST(Watching, TheWindowIsOfClassSeventyWithTheGeneratedIcon) {
+    if (!haveXvfbAndXdotool() || !haveProgram("xprop")) GTEST_SKIP() << "xvfb-run, xdotool or xprop is not installed";
+    std::filesystem::path dir = freshFolder("watching-class");
+    // The program under another name, with the build's icons beside it as in the build tree.
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(SEVENTY_BINARY, dir / "bin" / "other-name");
+    std::filesystem::copy(std::filesystem::path(SEVENTY_DATA_DIR) / "icons", dir / "bin" / "icons",
+                          std::filesystem::copy_options::recursive);
+    RunResult run = runUnderXvfb(dir, quoted(dir / "bin" / "other-name") +
+                                          " --data=\"$data\" --start=14 --stop-after=4 >/dev/null 2>&1 & p=$!\n"
+                                          "window; xprop -id \"$w\" WM_CLASS _NET_WM_ICON | head -c 200; echo; wait $p\n",
+                                 "1024x768x24");
+    EXPECT_NE(run.out.find("WM_CLASS(STRING) = \"seventy\", \"seventy\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Icon (48 x 48)"), std::string::npos) << run.out;
+}
+
 TEST(Watching, FrameRatesTellTheTitleApartFromTheScenes) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("watching-title-rate");

@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,15 +10,18 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/interrupt.h"
+#include "platform/location.h"
 #include "platform/quiet_stderr.h"
 #include "platform/scancodes.h"
 #include "platform/viewer.h"
@@ -304,6 +308,38 @@ void chooseWindowSize(int scale, int& width, int& height) {
     height = 240 * scale;
 }
 
+#ifndef SEVENTY_DATA_FROM_BIN
+#define SEVENTY_DATA_FROM_BIN "../share/seventy"
+#endif
+
+// The window's icon: the 48x48 one `assetgen --icons` drew, from the build tree beside the
+// program (build/icons) or from the icon theme of the tree it is installed in. None is no fault.
+void setWindowIcon(SDL_Window* window) {
+    const std::string folder = executableFolder();
+    if (folder.empty()) return;
+    const std::filesystem::path exe(folder), below = "hicolor/48x48/apps/seventy.png";
+    for (const std::filesystem::path& path :
+         {exe / "icons" / below, (exe / SEVENTY_DATA_FROM_BIN).lexically_normal().parent_path() / "icons" / below}) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) continue;
+        image.format = PNG_FORMAT_RGBA;
+        if (image.width == 0 || image.height == 0 || image.width > 512 || image.height > 512) {
+            png_image_free(&image);
+            continue;
+        }
+        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) continue;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(image.width),
+                                                               static_cast<int>(image.height), 32,
+                                                               static_cast<int>(4 * image.width), SDL_PIXELFORMAT_RGBA32);
+        if (!icon) continue;
+        SDL_SetWindowIcon(window, icon);  // SDL keeps its own copy
+        SDL_FreeSurface(icon);
+        return;
+    }
+}
+
 }  // namespace
 
 bool windowOpen(const PlatformOptions& options) {
@@ -312,6 +348,10 @@ bool windowOpen(const PlatformOptions& options) {
     w.fps = std::max(0, options.fps);
     w.closed = false;
     w.problem.clear();
+    // The window's class names the program, whatever its executable is called (the desktop
+    // entry's StartupWMClass); a class set in the environment stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", "seventy", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "seventy", 0);
     int started = 0;
     {
         QuietStandardError quiet;  // Wayland's complaint when there is no XDG_RUNTIME_DIR, and the like
@@ -338,6 +378,7 @@ bool windowOpen(const PlatformOptions& options) {
         windowClose();
         return false;
     }
+    setWindowIcon(w.window);
     // With vsync the presenter shows the newest finished frame at each refresh (--fps=0: each
     // frame as soon as it is finished).
     Presenter& p = w.presenter;
