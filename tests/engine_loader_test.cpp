@@ -1,6 +1,7 @@
 // Tests of the .3dr loader: integer conversion, centring and scaling, viewpoints, damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
