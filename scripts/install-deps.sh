@@ -3,11 +3,13 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev libncurses-dev
   libfreetype-dev fonts-dejavu-core libgtest-dev libbenchmark-dev zlib1g-dev)
-if [ "${1:-}" = "--test" ]; then
+if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--ci" ]; then
   packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev xdotool)
   # The desktop files' validators and the Debian package's tools (make deb, lintian).
   packages+=(desktop-file-utils appstream lintian dpkg-dev file)
 fi
+# CI also builds and tests in a fresh Debian 13 system (scripts/trixie-check.sh).
+[ "${1:-}" = "--ci" ] && packages+=(debootstrap)
 # The web build: emscripten and chromium for its test (scripts/build-web.sh fetches the Debian
 # sources of SDL2 and libopenmpt through a private source list of its own).
 if [ "${1:-}" = "--web" ]; then
