@@ -28,6 +28,7 @@ mirror=$(grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{ for (i = 2
 [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
 
 root=$(mktemp -d /var/tmp/seventy-trixie.XXXXXX)
+chmod 755 "$root"  # the system's root folder, which its users pass through
 mounted=()
 cleanup() {
   local i
