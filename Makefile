@@ -35,11 +35,11 @@ install: deps
 	@$(call check-writable,install)
 	$(MAKE) $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target seventy data desktop-files
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 uninstall:
 	@$(call check-writable,uninstall)
-	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P packaging/uninstall.cmake
+	cmake -DMANIFEST="$(BUILD)/install_manifest.txt" -P packaging/uninstall.cmake
 
 # Stops with advice when the install's folder (its nearest existing parent) is not writable.
 define check-writable
