@@ -14,6 +14,12 @@ fi
 # sources of SDL2 and libopenmpt through a private source list of its own).
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten dpkg-dev chromium python3)
+  # Earlier versions of the web build added this entry to the system's sources; it goes.
+  old_sources=/etc/apt/sources.list.d/seventy-deb-src.sources
+  if [ -e "$old_sources" ]; then
+    echo "Removing $old_sources (added by an earlier make web; the web build has its own list now)"
+    if [ "$(id -u)" -eq 0 ]; then rm -f "$old_sources"; else sudo rm -f "$old_sources"; fi
+  fi
 fi
 missing=()
 for p in "${packages[@]}"; do
