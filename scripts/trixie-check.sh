@@ -72,10 +72,12 @@ as_user() {
 }
 
 step "make test as $user in '$checkout'"
-as_user 'make test 2>&1 | tee ~/make-test.log' < /dev/null
+# Every check below runs even when one fails, so that one run shows every fault.
+faults=()
+as_user 'make test 2>&1 | tee ~/make-test.log' < /dev/null || faults+=("make test failed")
 # The data folder is written by one rule: a fresh parallel build runs assetgen once.
 runs=$(grep -c 'Generating the data folder dati' "$root$home/make-test.log" || true)
-[ "$runs" -eq 1 ] || { echo "trixie-check: a fresh build ran assetgen into dati $runs times" >&2; exit 1; }
+[ "$runs" -eq 1 ] || faults+=("a fresh build ran assetgen into dati $runs times")
 
 step "installs from a tree built as far as make run builds, and from a tree that lacks a file"
 # make run builds the program, dati, the manual page and the changelog; not the icons or the screenshot.
@@ -86,15 +88,16 @@ as_user 'rm -rf build/icons build/screenshots
   rm build/man/seventy.1.gz
   if cmake --install build --prefix ~/half > ~/half.log 2>&1; then echo "an install without its manual page succeeded"; exit 1; fi
   grep -q "is not built, so nothing was installed" ~/half.log
-  [ ! -e ~/half ] || { echo "a failed install left ~/half"; exit 1; }'
+  [ ! -e ~/half ] || { echo "a failed install left ~/half"; exit 1; }' || faults+=("the install checks failed")
+
 step "the generated data against this machine's"
 as_user 'build/assetgen --checksums build/dati' > "$root.trixie.sha256"
 "$host_build/assetgen" --checksums "$host_build/dati" > "$root.host.sha256"
-if ! diff "$root.host.sha256" "$root.trixie.sha256"; then
-  echo "trixie-check: the data generated on $release differs from this machine's (above: < here, > $release)" >&2
-  rm -f "$root.host.sha256" "$root.trixie.sha256"
+diff "$root.host.sha256" "$root.trixie.sha256" ||
+  faults+=("the data generated on $release differs from this machine's (above: < here, > $release)")
+rm -f "$root.host.sha256" "$root.trixie.sha256"
+if [ ${#faults[@]} -gt 0 ]; then
+  printf 'trixie-check: %s\n' "${faults[@]}" >&2
   exit 1
 fi
-rm -f "$root.host.sha256" "$root.trixie.sha256"
-
 step "done: make test passed on $release as $user, the same data as here"
