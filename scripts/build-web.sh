@@ -32,7 +32,7 @@ private_sources() {
   suites=$(apt-cache policy | awk -v u="$uri" -v r="$release" '$2 == u && ($3 == r "/main" || $3 == r "-updates/main") { sub("/main", "", $3); print $3 }' | sort -u | xargs)
   [ -n "$uri" ] || { echo "build-web: no apt source for $release/main (see apt-cache policy)" >&2; exit 1; }
   mkdir -p "$apt_private/sources.list.d" "$apt_private/lists/partial" "$apt_private/cache/archives/partial"
-  echo "build-web: the sources of $release from $uri (suites: $suites) in $apt_private"
+  echo "build-web: the sources of $release from $uri (suites: $suites) in $apt_private" >&2
   printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$uri" "$suites" > "$apt_private/sources.list.d/deb-src.sources.new"
   mv "$apt_private/sources.list.d/deb-src.sources.new" "$apt_private/sources.list.d/deb-src.sources"
