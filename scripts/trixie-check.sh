@@ -87,7 +87,7 @@ as_user 'rm -rf build/icons build/screenshots
   (cd / && env -u XDG_DATA_HOME XDG_DATA_DIRS=/nowhere ~/after-run/bin/seventy --headless --stop-after=1)
   rm build/man/seventy.1.gz
   if cmake --install build --prefix ~/half > ~/half.log 2>&1; then echo "an install without its manual page succeeded"; exit 1; fi
-  grep -q "is not built, so nothing was installed" ~/half.log
+  tr -s " \n" "  " < ~/half.log | grep -q "is not built, so nothing was installed"  # CMake wraps its messages
   [ ! -e ~/half ] || { echo "a failed install left ~/half"; exit 1; }' || faults+=("the install checks failed")
 
 step "the generated data against this machine's"
