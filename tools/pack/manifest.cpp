@@ -64,6 +64,7 @@ void readEntry(const std::string& file, const toml::node& node, const std::files
     }
     PackEntry entry;
     entry.file = file;
+    const size_t faultsBefore = faults.size();
     const bool object = data->role == DataRole::object, picture = data->role != DataRole::object && data->role != DataRole::module;
     if (auto text = node.value<std::string>()) {
         entry.source = *text;
@@ -108,6 +109,7 @@ void readEntry(const std::string& file, const toml::node& node, const std::files
         return;
     }
     std::string why;
+    if (faults.size() != faultsBefore) return;
     if (entry.source.empty()) {
         fault(node, "names no source");
         return;

@@ -94,6 +94,24 @@ bool readIndex(const char*& p, const char* end, long& value) {
     return true;
 }
 
+// The numbers of a v, vt or vn line: each must be finite (the parser would take "nan" as it comes).
+bool finiteNumbers(const char* p, const char* stop) {
+    while (p < stop) {
+        while (p < stop && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+        if (p >= stop) break;
+        char token[64] = {};
+        size_t n = 0;
+        while (p < stop && *p != ' ' && *p != '\t' && *p != '\r') {
+            if (n + 1 < sizeof token) token[n++] = *p;
+            ++p;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(token, &end);
+        if (end == token || !std::isfinite(value)) return false;
+    }
+    return true;
+}
+
 // The first pass: counts and every index checked against what is defined before it, so that
 // neither an oversized nor a damaged file reaches the parser.
 bool scanObj(const std::string& text, std::string& fault) {
@@ -115,12 +133,17 @@ bool scanObj(const std::string& text, std::string& fault) {
             return true;
         };
         const std::string where = "line " + std::to_string(line) + ": ";
-        if (word("v")) {
+        int numbers = 0;  // 1 a position, 2 a texture coordinate, 3 a normal
+        if (word("v")) numbers = 1;
+        else if (word("vt")) numbers = 2;
+        else if (word("vn")) numbers = 3;
+        if (numbers && !finiteNumbers(p, stop)) return (fault = where + "a coordinate that is not a finite number", false);
+        if (numbers == 1) {
             if (++v > packLargestObjectVertices)
                 return (fault = where + "more than " + std::to_string(packLargestObjectVertices) + " vertices, more than the show's loader takes", false);
-        } else if (word("vt")) {
+        } else if (numbers == 2) {
             ++vt;
-        } else if (word("vn")) {
+        } else if (numbers == 3) {
             ++vn;
         } else if (word("f") || word("l") || word("p")) {
             const char kind = p[-1];
