@@ -27,7 +27,7 @@ run: deps
 # The program, its data, manual page and desktop files below PREFIX (DESTDIR is honoured).
 install: deps
 	$(MAKE) $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target seventy data desktop-files
+	cmake --build $(BUILD) -j $(JOBS) --target seventy seventy-pack seventy-pack-manpage data desktop-files
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package seventy_<version>_<arch>.deb in $(BUILD)-deb, built with Debian's hardening flags.

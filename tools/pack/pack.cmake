@@ -21,3 +21,13 @@ add_custom_command(OUTPUT ${SAMPLE_PACK_STAMP}
   DEPENDS samplepack
   COMMENT "Writing the sources of the sample pack")
 add_custom_target(sample-pack DEPENDS ${SAMPLE_PACK_STAMP})
+
+# Its manual page, compressed as Debian's rules want it.
+set(PACK_MANPAGE ${CMAKE_BINARY_DIR}/man/seventy-pack.1.gz)
+add_custom_command(OUTPUT ${PACK_MANPAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/doc/seventy-pack.1 ${CMAKE_BINARY_DIR}/man/seventy-pack.1
+  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/seventy-pack.1
+  DEPENDS ${CMAKE_SOURCE_DIR}/doc/seventy-pack.1
+  COMMENT "Compressing the manual page of seventy-pack")
+add_custom_target(seventy-pack-manpage ALL DEPENDS ${PACK_MANPAGE})
+install(FILES ${PACK_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
