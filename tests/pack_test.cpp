@@ -217,6 +217,14 @@ TEST(PackManifest, SourcesOutsideThePacksFolderAreRefused) {
     ASSERT_TRUE(faults.empty()) << faults[0];
     ASSERT_EQ(manifest.entries.size(), 1u);
     EXPECT_EQ(manifest.entries[0].filter, FitFilter::box);
+    // What the writer makes reads back the same, control characters and quotes included.
+    manifest.name = "tab\there \"quoted\" back\\slash\r";
+    PackManifest again;
+    readManifest(writeManifest(manifest), "pack.toml", dir / "pack", again, faults);
+    ASSERT_TRUE(faults.empty()) << faults[0];
+    EXPECT_EQ(again.name, manifest.name);
+    ASSERT_EQ(again.entries.size(), 1u);
+    EXPECT_EQ(again.entries[0].filter, FitFilter::box);
     writeText(dir / "pack" / "pack.toml", cases[0].toml);
     RunResult run = pack("build " + programrun::quoted(dir / "pack" / "pack.toml") + " " + programrun::quoted(dir / "out"));
     EXPECT_EQ(run.status, 1);
