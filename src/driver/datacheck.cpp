@@ -123,31 +123,31 @@ void checkRaysPicture(const uint8_t* pixels, const std::string& path, DataReport
             "mark the sky or backdrop around column 240, row 50 with index 255 (transparent pixels of a pack's picture)");
 }
 
+// The first entry of lo + 1..hi darker than the one before it, or -1 when they grow brighter.
+int firstDarkerEntry(const uint8_t* palette, int lo, int hi) {
+    for (int i = lo + 1; i <= hi; ++i)
+        if (brightness(palette, i) < brightness(palette, i - 1)) return i;
+    return -1;
+}
+
 void checkGreetsPalette(const uint8_t* palette, const std::string& path, DataReport& report) {
     if (brightness(palette, 0) > 24)
         add(report, Severity::warning, path, "entry 0, the outline colour, is not near black",
             "make entry 0 near black, such as (2, 2, 4)");
-    for (int i = 196; i <= 226; ++i)
-        if (brightness(palette, i) < brightness(palette, i - 1)) {
-            add(report, Severity::warning, path,
-                "entries 195..226, the stella object's ramp, grow darker at entry " + std::to_string(i),
-                "make 195..226 one ramp from dark to bright");
-            break;
-        }
+    if (const int i = firstDarkerEntry(palette, 195, 226); i >= 0)
+        add(report, Severity::warning, path, "entries 195..226, the stella object's ramp, grow darker at entry " + std::to_string(i),
+            "make 195..226 one ramp from dark to bright");
 }
 
 void checkTunnelPalette(const uint8_t* palette, const std::string& path, DataReport& report) {
     if (brightness(palette, 0) > 6)
         add(report, Severity::warning, path, "entry 0 is not black: the tunnel's far end and the fade-out show it",
             "make entry 0 (0, 0, 0)");
-    for (int i = 1; i <= 254; ++i)
-        if (brightness(palette, i) < brightness(palette, i - 1)) {
-            add(report, Severity::warning, path,
-                "entries 0..254 are not one ramp from black to bright: entry " + std::to_string(i) +
-                    " is darker than entry " + std::to_string(i - 1),
-                "make entries 0..254 grow brighter step by step");
-            break;
-        }
+    if (const int i = firstDarkerEntry(palette, 0, 254); i >= 0)
+        add(report, Severity::warning, path,
+            "entries 0..254 are not one ramp from black to bright: entry " + std::to_string(i) + " is darker than entry " +
+                std::to_string(i - 1),
+            "make entries 0..254 grow brighter step by step");
 }
 
 void checkTunnelPicture(const uint8_t* pixels, const std::string& path, DataReport& report) {

@@ -11,6 +11,7 @@
 #include <tiny_obj_loader.h>
 
 #include "engine3d/loader.h"
+#include "meshes/mesh.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ struct PackMesh {
     std::vector<uint32_t> faces;  // three indices a face
 };
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void putFloat(std::vector<uint8_t>& out, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    put32(out, v);
-}
 uint32_t get32(std::span<const uint8_t> b, size_t at) {
     return b[at] | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
 }
