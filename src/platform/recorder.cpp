@@ -27,6 +27,7 @@
 #include "platform/interrupt.h"
 #include "platform/music.h"
 #include "platform/viewer_picture.h"
+#include "study/study.h"
 
 extern char** environ;
 
@@ -270,6 +271,7 @@ void recordTick() {
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
+    addOutputViews(r.screen, r.width);  // --view: drawn over the softened picture
     // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
     // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
     // its header alone.

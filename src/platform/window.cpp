@@ -262,6 +262,12 @@ void handleEvent(const SDL_Event& e) {
             w.shownChanges = ~uint64_t{0};  // draw again at the next chance
         }
         break;
+    case SDL_MOUSEMOTION: {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w.window, &width, &height);
+        viewerPointerMoved(e.motion.x, e.motion.y, width, height);
+        break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         bool pressed = e.type == SDL_KEYDOWN;
