@@ -204,6 +204,26 @@ TEST(Watching, TheWindowIsOfClassSeventyWithTheGeneratedIcon) {
     EXPECT_NE(run.out.find("Icon (48 x 48)"), std::string::npos) << run.out;
 }
 
+TEST(Watching, AltEnterTwiceWithoutAWindowManagerGivesTheWholePictureBack) {
+    if (!haveXvfbAndXdotool() || !haveProgram("import") || !haveProgram("compare"))
+        GTEST_SKIP() << "xvfb-run, xdotool or imagemagick is not installed";
+    std::filesystem::path dir = freshFolder("watching-alt-enter");
+    // Paused, the window's picture stands still: after full screen and back it is the same.
+    const std::string a = quoted(dir / "before.png"), b = quoted(dir / "after.png");
+    RunResult run = runUnderXvfb(dir,
+                                 "\"$bin\" --data=\"$data\" --start=14 --scale=2 >/dev/null 2>&1 & p=$!\n"
+                                 "window; sleep 1; xdotool key p; sleep 0.5; import -window \"$w\" " + a + "\n"
+                                 "xdotool key alt+Return; sleep 1; xdotool key alt+Return; sleep 1\n"
+                                 "import -window \"$w\" " + b + "\n"
+                                 "echo \"differ $(compare -metric AE " + a + " " + b + " null: 2>&1)\"\n"
+                                 "xdotool key Escape; wait $p\n",
+                                 "1024x768x24");
+    const size_t at = run.out.find("differ ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const double differing = std::atof(run.out.c_str() + at + 7);
+    EXPECT_LT(differing, 640 * 480 / 100) << "pixels of the 640x480 window changed: " << run.out;
+}
+
 TEST(Watching, FrameRatesTellTheTitleApartFromTheScenes) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("watching-title-rate");

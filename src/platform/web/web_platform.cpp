@@ -140,6 +140,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int seventyDrawTitle() {
     return 1;
 }
 
+// The page's picture before an 8-bit show: the text screen with `text` on it, as -m shows the title.
+void webDrawTextScreen(const char* text) {
+    TextScreen screen;
+    clearTextScreen(screen);
+    writeTextScreen(screen, text);
+    ScreenImage image;
+    drawTextScreen(screen.cells.data(), textScreenFont().glyphs.data(), image);
+    drawOnPage(image.rgb.data(), image.width, image.height, 1);
+}
+
 // Frames the show has presented so far (the page measures its frame rate from it).
 extern "C" EMSCRIPTEN_KEEPALIVE double seventyFramesMade() { return static_cast<double>(displayState().presentCount); }
 // Pictures of the show (not the text screen) drawn on the canvas since the window opened.
