@@ -233,15 +233,20 @@ TEST(MusicS3m, TrackerCountsWrapsAndKeepsSyncAcrossPositionSets) {
     EXPECT_EQ(s3mPlayableOrder(song, 3), -1);
 }
 
-TEST(MusicS3m, PlayableOrderPassesMarkers) {
+TEST(MusicS3m, PlayableOrderPassesMarkersAndMissingPatterns) {
     S3mSong song;
-    song.orders = {254, 0, 254, 254, 1, 255, 2};
+    song.orders = {254, 0, 254, 3, 1, 255, 2};
+    song.patterns.resize(3);  // pattern 3 is missing
     EXPECT_EQ(s3mPlayableOrder(song, 0), 1);
     EXPECT_EQ(s3mPlayableOrder(song, 2), 4);
     EXPECT_EQ(s3mPlayableOrder(song, 5), -1);  // an end marker comes first
     EXPECT_EQ(s3mPlayableOrder(song, 6), 6);
     EXPECT_EQ(s3mPlayableOrder(song, 7), -1);
     EXPECT_EQ(s3mPlayableOrder(song, -3), -1);
+    // The restart passes markers only.
+    EXPECT_EQ(s3mRestartOrder(song), 1);
+    song.orders[1] = 3;
+    EXPECT_EQ(s3mRestartOrder(song), -1);
 }
 
 }  // namespace

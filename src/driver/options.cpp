@@ -288,6 +288,6 @@ const char* helpText() {
            "O shows the music position, sync value and the frames made and shown per second; M mutes;\n"
            "Alt+Enter toggles full screen.\n"
            "\n"
-           "SIGINT (Ctrl+C) and SIGTERM end the show through its shutdown (recordings are finished),\n"
-           "with status 130 or 143. With no display the status is 1.\n";
+           "SIGINT (Ctrl+C), SIGTERM and SIGHUP end the show through its shutdown (recordings are\n"
+           "finished), with status 130, 143 or 129. With no display the status is 1.\n";
 }
