@@ -18,6 +18,7 @@
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
 #include "platform/window.h"
+#include "study/study.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web.h"
 #endif
@@ -86,20 +87,27 @@ void platformStartup(const PlatformOptions& options) {
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
     resetKeyboard();
+    startStudy(s.options);
     setDisplayAvailable(true);
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
     if (windowIsOpen()) startViewer(options);
     if (!options.recordVideo.empty()) startRecording(options);
 }
 
-void platformShutdown() {
+bool reportMissedSnapshots() {
     PlatformState& s = state();
-    for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
+    const bool missed = s.nextSnapshot < s.options.snapshotMs.size();
+    for (; s.nextSnapshot < s.options.snapshotMs.size(); ++s.nextSnapshot)
         std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
-                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime());
-    }
+                     static_cast<double>(s.options.snapshotMs[s.nextSnapshot]) / 1000, machineTime());
+    return missed;
+}
+
+void platformShutdown() {
+    reportMissedSnapshots();
     finishRecording();
     windowClose();
+    stopStudy();
 }
 
 const PlatformOptions& platformOptions() { return state().options; }

@@ -32,11 +32,14 @@ struct PlatformOptions {
     bool printRates = false;            // --frame-rates: frames made and shown per second, at the end
     std::string screenshotDir;          // --screenshot-dir: where F12 writes (empty: the pictures folder)
     std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times
+    uint8_t views = 0;                  // --view: x-ray views in snapshots, recordings and the window (study/views.h)
     std::vector<std::string> extra;
 };
 
 // Brings up the emulated machine (window, audio, virtual clock) before the show's start-up.
 void platformStartup(const PlatformOptions& options);
+// Prints a line for each requested snapshot the show ended before (once); true when there was one.
+bool reportMissedSnapshots();
 // Tears it down after the show has ended (closes the window).
 void platformShutdown();
 const PlatformOptions& platformOptions();

@@ -11,6 +11,7 @@
 
 #include "base/file_write.h"
 #include "platform/display.h"
+#include "study/study.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ bool writeRgbPng(const std::string& path, const ScreenImage& image) {
 bool writeScreenPng(const std::string& path) {
     ScreenImage image;
     captureScreen(image);
+    addOutputViews(image, snapshotViewWidth);
     return writeRgbPng(path, image);
 }
 
