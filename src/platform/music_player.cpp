@@ -410,6 +410,8 @@ int playerLoadModule(const char* path) {
             return 0;
         }
     }
+    for (const std::string& warning : loaded->renderer.song.warnings)
+        std::fprintf(stderr, "seventy: %s: damaged, played as the player can: %s\n", path, warning.c_str());
     std::lock_guard<std::mutex> guard(s.lock);
     for (size_t i = 0; i < s.modules.size(); ++i) {
         if (!s.modules[i]) {

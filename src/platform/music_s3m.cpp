@@ -120,8 +120,9 @@ bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& result, std::string
         size_t at = size_t{word(bytes, instrumentPointers + 2 * i)} * 16;
         if (at == 0) continue;
         if (!fits(bytes, at, instrumentHeaderBytes)) {
-            error = "instrument " + std::to_string(i + 1) + ": its header lies beyond the end of the file";
-            return false;
+            song.warnings.push_back("instrument " + std::to_string(i + 1) +
+                                    ": its header lies beyond the end of the file; it stays silent");
+            continue;
         }
         if (bytes[at] != 1) continue;  // not a PCM sample
         size_t start = ((size_t{bytes[at + 0x0D]} << 16) | word(bytes, at + 0x0E)) * 16;

@@ -35,10 +35,13 @@ struct S3mSong {
     std::vector<uint8_t> orders;                                  // the order list, markers included
     std::vector<std::array<S3mRowInfo, s3mRowsPerPattern>> patterns;  // by pattern number
     std::vector<uint8_t> playBytes;  // the file with every W command turned into "no command"
+    std::vector<std::string> warnings;  // damage the player copes with ("instrument 3: ...")
 };
 
 // Parses the module bytes. Returns false, with the fault in `error`, when the header, the tables
-// or the pattern data are malformed or cut short; no byte outside `bytes` is ever read.
+// or the pattern data are malformed or cut short; no byte outside `bytes` is ever read. An
+// instrument whose header lies past the end of the file is left out (the player keeps it silent)
+// and named in `warnings`.
 bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& song, std::string& error);
 
 // The row's information, or nullptr when the pattern does not exist (an empty pattern).
