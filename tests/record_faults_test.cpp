@@ -230,3 +230,20 @@ TEST(RecordFaults, ASecondRunWritingTheSameVideoIsRefused) {
     EXPECT_NE(std::string(first.begin(), first.end()).find("first 0"), std::string::npos)
         << std::string(first.begin(), first.end());
 }
+
+// A disk that fills while ffmpeg writes (a small tmpfs): the recording fails at once, saying why.
+TEST(RecordFaults, AFullDiskEndsTheRecordingAtOnce) {
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    std::filesystem::path dir = freshFolder("record-full");
+    std::filesystem::create_directory(dir / "small");
+    if (geteuid() != 0 || runCommand("mount -t tmpfs -o size=512k tmpfs " + quoted(dir / "small") + " 2>&1").status != 0)
+        GTEST_SKIP() << "needs root and a tmpfs mount for a small disk";
+    const auto start = std::chrono::steady_clock::now();
+    RunResult run = runSeventy("--record=" + quoted(dir / "small" / "x.mkv") + " --record-size=320x240");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    runCommand("umount " + quoted(dir / "small"));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("cannot record " + (dir / "small" / "x.mkv").string() + ": the disk is full"), std::string::npos)
+        << run.out;
+    EXPECT_LT(seconds, 20) << "not after a minute without progress";
+}

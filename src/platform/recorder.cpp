@@ -186,6 +186,15 @@ void fail(Recorder& r, const std::string& why) {
     pressKey(1);  // the show ends at its next Escape test
 }
 
+// The disk of the video has no block left (for this user): ffmpeg can write no more, and says why
+// it stopped taking frames.
+bool diskFull(Recorder& r) {
+    struct statvfs disk;
+    if (r.output < 0 || fstatvfs(r.output, &disk) != 0 || (geteuid() == 0 ? disk.f_bfree : disk.f_bavail) != 0) return false;
+    r.stallReason = "the disk is full";
+    return true;
+}
+
 // Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set. False
 // when ffmpeg has gone or has taken nothing for a minute.
 bool pumpPipes(Recorder& r, bool wait) {
@@ -207,11 +216,7 @@ bool pumpPipes(Recorder& r, bool wait) {
         // be: that ends the recording at once.
         int status = 0;
         if (waitpid(r.ffmpeg, &status, WNOHANG) != 0) return false;
-        struct statvfs disk;
-        if (fstatvfs(r.output, &disk) == 0 && (geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0) {
-            r.stallReason = "the disk is full";
-            return false;
-        }
+        if (diskFull(r)) return false;
         return std::chrono::steady_clock::now() - r.lastWrite < std::chrono::seconds(60);
     }
     for (nfds_t i = 0; i < count; ++i) {
@@ -300,7 +305,7 @@ void recordTick() {
     // A signal ends the wait: the show then ends at its next Escape test, whatever ffmpeg does.
     while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes && interruptSignal() == 0) ok = pumpPipes(r, true);
     if (!ok) {
-        fail(r, r.stallReason.empty() ? "ffmpeg stopped taking frames" : r.stallReason);
+        fail(r, r.stallReason.empty() && !diskFull(r) ? "ffmpeg stopped taking frames" : r.stallReason);
         return;
     }
     if (r.lastTick > 0 && r.ticks == r.lastTick) {
