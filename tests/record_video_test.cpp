@@ -158,7 +158,9 @@ TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
     std::filesystem::create_directories(dir / "bin");
     {
         std::ofstream fake(dir / "bin" / "ffmpeg");
-        fake << "#!/bin/sh\ncat <&3 >/dev/null &\ncat > " << quoted(dir / "pictures.bmp") << "\nwait\n";
+        // It writes the start of a Matroska file where it is told, as ffmpeg would.
+        fake << "#!/bin/sh\nfor out; do :; done\nprintf '\\032\\105\\337\\243' > \"$out\"\ncat <&3 >/dev/null &\ncat > "
+             << quoted(dir / "pictures.bmp") << "\nwait\n";
     }
     std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");

@@ -147,10 +147,15 @@ std::string chromiumCommand() {
     return command;
 }
 
-// The page's title after the run of `query` (the page dumped once it has nothing left to do).
-std::string pageTitle(const SiteServer& server, const std::string& query) {
+// The page's document after the run of `query` (dumped once it has nothing left to do).
+std::string pageDom(const SiteServer& server, const std::string& query) {
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?" + query;
-    RunResult run = runCommand(chromiumCommand() + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null");
+    return runCommand(chromiumCommand() + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null").out;
+}
+
+// The page's title after the run of `query`.
+std::string pageTitle(const SiteServer& server, const std::string& query) {
+    RunResult run{pageDom(server, query), 0};
     size_t open = run.out.find("<title>"), close = run.out.find("</title>");
     if (open == std::string::npos || close == std::string::npos || close < open) return "";
     return run.out.substr(open + 7, close - open - 7);
@@ -284,3 +289,17 @@ TEST_F(WebPage, ButtonsWorkByTouch) {
 }
 
 }  // namespace
+
+// The page's parameters are read by the program's own option parser, and its message is shown as
+// soon as the page has loaded: in the title of a frame run, on the page before any Play.
+TEST_F(WebPage, ParametersAreReadAsTheProgramReadsItsOptions) {
+    const std::string times = "option --snapshot: must be a list of times in seconds from 0 to 1000000";
+    const std::pair<std::string, std::string> frameRuns[] = {
+        {"at=", "option --snapshot: needs a value"}, {"at=1,,2", times}, {"at=0x10", times}, {"start=999&at=1", "option --start"}};
+    for (const auto& [query, message] : frameRuns)
+        EXPECT_EQ(pageTitle(server, query).rfind("seventy frame error: " + message, 0), 0u) << query << ": " << pageTitle(server, query);
+    for (const std::string query : {"start=999", "start=-5"}) {
+        const std::string dom = pageDom(server, query);
+        EXPECT_NE(dom.find("seventy: option --start: must be an order position from 0 to 255"), std::string::npos) << query;
+    }
+}
