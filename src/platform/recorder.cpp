@@ -1,5 +1,5 @@
-// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen at its
-// own size and 1/70 s of sound; ffmpeg enlarges the pictures to the 4:3 video.
+// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen,
+// scaled to the video on worker threads, and 1/70 s of sound.
 #include "platform/recorder.h"
 
 #include <fcntl.h>
@@ -26,6 +26,7 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
+#include "platform/video_scaler.h"
 #include "platform/viewer_picture.h"
 
 extern char** environ;
@@ -56,6 +57,7 @@ struct Recorder {
     bool gentle = false;
     FlashSoftener softener;
     ScreenImage screen;
+    VideoScalerHandle scaler;
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
@@ -190,40 +192,6 @@ bool pumpPipes(Recorder& r, bool wait) {
     return true;
 }
 
-void putLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// Appends an RGB picture as a 24-bit BMP file with its rows from the top (a negative height),
-// each row padded to four bytes.
-void appendBmp(const ScreenImage& image, std::vector<uint8_t>& out) {
-    constexpr size_t headerBytes = 14 + 40;
-    const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
-    const size_t rowBytes = (width * 3 + 3) & ~size_t{3};
-    const size_t fileBytes = headerBytes + rowBytes * height;
-    const size_t at = out.size();
-    out.resize(at + fileBytes, 0);
-    out[at] = 'B';
-    out[at + 1] = 'M';
-    putLe(out, at + 2, static_cast<uint32_t>(fileBytes), 4);
-    putLe(out, at + 10, headerBytes, 4);
-    putLe(out, at + 14, 40, 4);  // the size of the info header
-    putLe(out, at + 18, static_cast<uint32_t>(width), 4);
-    putLe(out, at + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)), 4);
-    putLe(out, at + 26, 1, 2);   // planes
-    putLe(out, at + 28, 24, 2);  // bits per pixel; compression 0 and the rest stay 0
-    putLe(out, at + 34, static_cast<uint32_t>(rowBytes * height), 4);
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* from = image.rgb.data() + y * width * 3;
-        uint8_t* to = out.data() + at + headerBytes + y * rowBytes;
-        for (size_t x = 0; x < width; ++x) {
-            to[3 * x] = from[3 * x + 2];
-            to[3 * x + 1] = from[3 * x + 1];
-            to[3 * x + 2] = from[3 * x];
-        }
-    }
-}
-
 void recordTick() {
     Recorder& r = recorder();
     if (!r.active || r.failed) return;
@@ -240,12 +208,12 @@ void recordTick() {
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
-    // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
-    // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
-    // its header alone.
-    const size_t frameAt = r.video.pending.size();
-    appendBmp(r.screen, r.video.pending);
-    const size_t frameBytes = r.video.pending.size() - frameAt;
+    // Scaled to the video's size on the scaler's workers while the show goes on; what is ready
+    // joins the pipe's bytes, in order.
+    submitPicture(*r.scaler, r.screen, r.video.pending);
+    while (takeScaledPicture(*r.scaler, r.video.pending, false)) {
+    }
+    const size_t frameBytes = videoPictureBytes(r.width, r.height);
     ++r.ticks;
 
     // The sound goes first and may run ahead; frames wait in memory only up to a few.
@@ -359,23 +327,16 @@ void startRecording(const PlatformOptions& options) {
         return;
     }
     for (int* fd : {&videoPipe[0], &videoPipe[1], &audioPipe[0], &audioPipe[1]}) *fd = highDescriptor(*fd);
-    // Larger pipes mean fewer wake-ups (a 640x480 frame is about 900 KB); refusal is harmless.
+    // Larger pipes mean fewer wake-ups (a 960x720 picture is about 1 MB); refusal is harmless.
     fcntl(videoPipe[1], F_SETPIPE_SZ, 1 << 20);
     fcntl(videoPipe[1], F_SETFL, O_NONBLOCK);
     fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
 
     const bool mp4 = lowerEnding(r.path) == ".mp4";
-    const std::string width = std::to_string(r.width), height = std::to_string(r.height);
-    // The sharp look of the window: every screen pixel repeated the smallest whole number of
-    // times that reaches the video's size on each axis (recomputed whenever the screen's size
-    // changes), and that picture averaged down to the video's size. The colours turn into video
-    // levels first, at the screen's size and without subsampling, where it costs least; the
-    // enlargement writes 4:2:0 at once, so the averaging reads half the samples (about 15 % of
-    // the scaling's time; the luma is the same as a 4:4:4 chain's, the chroma differs only where
-    // colours meet, by a fraction of a screen pixel).
-    const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
-                                "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
-                                "format=yuv420p,scale=" + width + ":" + height + ":flags=area";
+    // The pictures arrive at the video's size in the encoder's own format (scaled by the show's
+    // workers: see video_scaler.h), so ffmpeg converts nothing; its main thread, which reads,
+    // encodes the sound and feeds x264, is then no longer what the recording waits for.
+    const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
     // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
     // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
     // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
@@ -385,20 +346,13 @@ void startRecording(const PlatformOptions& options) {
     const char* preset = "ultrafast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        // The filter graph runs in ffmpeg's main thread between reading a picture and handing it
-        // to the encoder. Split into slices on several threads, every picture's scaling waits
-        // for its last slice, and with x264's threads keeping all cores busy that slice waits for
-        // a time slice of its own: one filter thread records the whole show at 960x720 on four
-        // cores in about 0.7 of the time.
-        "-filter_threads", "1",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
-        "-f", "bmp_pipe", "-framerate", "70",
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
+        "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size, "-framerate", "70",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "16", "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
-        "-vf", picture,
         "-c:v", "libx264", "-preset", preset, "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
@@ -440,6 +394,7 @@ void startRecording(const PlatformOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
     if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
     r.progress = isatty(STDERR_FILENO) != 0;
+    r.scaler = startVideoScaler(r.width, r.height, videoScalerWorkers());
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);
 }
@@ -464,6 +419,10 @@ void endRecording(Recorder& r) {
     setVirtualTickHook(nullptr);
     r.active = false;
     bool ok = true;
+    if (!r.failed && r.scaler)
+        while (takeScaledPicture(*r.scaler, r.video.pending, true)) {
+        }
+    r.scaler.reset();
     while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
     if (r.video.fd >= 0) close(r.video.fd);
     if (r.audio.fd >= 0) close(r.audio.fd);

@@ -1,0 +1,35 @@
+// The recording's pictures: the emulated screen scaled sharply to the video's size in 4:2:0 video levels, on worker threads.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/display.h"
+
+// Bytes of one video picture of width x height: the Y plane, then the Cb and the Cr plane at
+// half the width and half the height (rounded up), each plane's rows one after the other.
+size_t videoPictureBytes(int width, int height);
+
+// The picture of scalePicture (every screen pixel repeated the smallest whole number of times
+// that reaches the size, averaged down to it) in BT.709 limited-range levels: Y at width x
+// height, Cb and Cr each the average over 2x2 pixels of the video. Replaces `out` with
+// videoPictureBytes(width, height) bytes.
+void scaleToVideo(const ScreenImage& in, int width, int height, std::vector<uint8_t>& out);
+
+// scaleToVideo on worker threads, the pictures coming back in the order they went in.
+struct VideoScaler;
+struct VideoScalerEnd {
+    void operator()(VideoScaler* scaler) const;  // lets the workers finish and joins them
+};
+using VideoScalerHandle = std::unique_ptr<VideoScaler, VideoScalerEnd>;
+VideoScalerHandle startVideoScaler(int width, int height, int workers);
+// The number of workers that suits this process: half the processors it may run on (the rest
+// are the encoder's), from 1 to 4.
+int videoScalerWorkers();
+// Appends the oldest scaled picture to `out` (taking over its buffer when `out` is empty).
+// Without `wait` only when it is ready. False when there was none to take.
+bool takeScaledPicture(VideoScaler& scaler, std::vector<uint8_t>& out, bool wait);
+// Hands a picture over (its pixels are swapped with a spare buffer's). When a few are on their
+// way already, first waits for the oldest and appends it to `out` as takeScaledPicture does.
+void submitPicture(VideoScaler& scaler, ScreenImage& picture, std::vector<uint8_t>& out);
