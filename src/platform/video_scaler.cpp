@@ -308,7 +308,7 @@ int videoScalerWorkers() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
-    return std::clamp(processors / 2, 1, 4);
+    return std::clamp(processors, 1, 8);
 }
 
 bool takeScaledPicture(VideoScaler& v, std::vector<uint8_t>& out, bool wait) {

@@ -24,8 +24,9 @@ struct VideoScalerEnd {
 };
 using VideoScalerHandle = std::unique_ptr<VideoScaler, VideoScalerEnd>;
 VideoScalerHandle startVideoScaler(int width, int height, int workers);
-// The number of workers that suits this process: half the processors it may run on (the rest
-// are the encoder's), from 1 to 4.
+// The number of workers that suits this process: one per processor it may run on, up to 8.
+// They sleep while no picture waits, so the encoder's threads keep the processors then; the
+// title's 640x480 pictures cost about four of the scenes' each.
 int videoScalerWorkers();
 // Appends the oldest scaled picture to `out` (taking over its buffer when `out` is empty).
 // Without `wait` only when it is ready. False when there was none to take.
