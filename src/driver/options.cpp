@@ -111,9 +111,19 @@ ShowOptions readShowOptions(const std::vector<std::string>& arguments) {
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     PlatformOptions& p = line.platform;
+    // The options that take a value, as --name=VALUE or --name VALUE.
+    static const char* const withValue[] = {"data",         "scale",  "fps",   "stop-after", "snapshot",
+                                            "snapshot-prefix", "record-audio", "music", "record", "record-size",
+                                            "start",        "aspect", "filter", "av-offset", "screenshot-dir",
+                                            "press"};
+    bool optionsEnded = false;  // after "--" every argument is one of the show's own
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument.rfind("--", 0) != 0) {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || argument.rfind("--", 0) != 0) {
             line.showArguments.push_back(argument);
             continue;
         }
@@ -121,6 +131,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         bool hasValue = equals != std::string::npos;
         std::string value = hasValue ? argument.substr(equals + 1) : "";
+        if (!hasValue && i + 1 < argc &&
+            std::any_of(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; })) {
+            value = argv[++i];
+            hasValue = true;
+        }
         auto bad = [&](const std::string& why) {
             if (line.error.empty()) line.error = "option --" + name + ": " + why;
         };
@@ -129,7 +144,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             return !hasValue;
         };
         auto needValue = [&]() {
-            if (!hasValue || value.empty()) bad("needs a value (--" + name + "=...)");
+            if (!hasValue || value.empty()) bad("needs a value (--" + name + "=VALUE or --" + name + " VALUE)");
             return hasValue && !value.empty();
         };
         if (name == "help") {
@@ -249,11 +264,12 @@ const char* helpText() {
            "  -m                   8-bit mode only: every scene in 320x200x256, hi-colour shown in grey\n"
            "  -s                   choose the sound output on a set-up screen\n"
            "\n"
-           "Options of this port:\n"
+           "Options of this port (a value after = or as the next argument; a lone -- ends them):\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
            "  --data=DIR           the folder that holds dati; without it the first of these that\n"
-           "                       holds a complete dati: the current folder, $XDG_DATA_HOME/seventy\n"
+           "                       holds a complete dati: the current folder, the program's folder\n"
+           "                       (a dati beside the executable), $XDG_DATA_HOME/seventy\n"
            "                       (default ~/.local/share/seventy), each folder of $XDG_DATA_DIRS\n"
            "                       (default /usr/local/share:/usr/share) with /seventy, and the\n"
            "                       data installed beside the program (../share/seventy)\n"
