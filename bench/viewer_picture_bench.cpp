@@ -33,7 +33,7 @@ void BM_ScaleToVideo(benchmark::State& state) {
     ScreenImage in = picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const int height = static_cast<int>(state.range(2));
     VideoScalerHandle scaler = startVideoScaler(height * 4 / 3, height, 1);
-    std::vector<uint8_t> out;
+    VideoBytes out;
     for (auto _ : state) {
         ScreenImage handed = in;
         submitPicture(*scaler, handed, out);

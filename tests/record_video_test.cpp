@@ -186,7 +186,7 @@ TEST(RecordVideo, FfmpegIsHandedEachPictureAtTheVideosSize) {
     for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
         ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
         ASSERT_EQ(shown.rgb.size(), static_cast<size_t>(m.width * m.height * 3)) << m.png;
-        std::vector<uint8_t> scaled;
+        VideoBytes scaled;
         scaleToVideo(shown, 960, 720, scaled);
         const auto at = static_cast<std::ptrdiff_t>(m.frame * pictureBytes);
         EXPECT_TRUE(std::equal(scaled.begin(), scaled.end(), stream.begin() + at)) << "picture " << m.frame << " is not " << m.png;

@@ -79,7 +79,7 @@ TEST(VideoScaler, EachSampleIsTheExactAreaMeanOfTheEnlargedScreen) {
     uint32_t seed = 1;
     for (const Case& c : cases) {
         const ScreenImage in = randomPicture(c.inWidth, c.inHeight, seed++);
-        std::vector<uint8_t> out;
+        VideoBytes out;
         scaleToVideo(in, c.width, c.height, out);
         ASSERT_EQ(out.size(), videoPictureBytes(c.width, c.height));
         const int chromaWidth = (c.width + 1) / 2, chromaHeight = (c.height + 1) / 2;
@@ -107,12 +107,12 @@ TEST(VideoScaler, BlackWhiteAndNoPictureAreTheLimitedRangeLevels) {
         in.width = 4;
         in.height = 2;
         in.rgb.assign(4 * 2 * 3, value);
-        std::vector<uint8_t> out;
+        VideoBytes out;
         scaleToVideo(in, 12, 9, out);
         const size_t luma = 12 * 9;
         for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i < luma ? (value ? 235 : 16) : 128) << i;
     }
-    std::vector<uint8_t> out;
+    VideoBytes out;
     scaleToVideo(ScreenImage{}, 8, 6, out);
     ASSERT_EQ(out.size(), videoPictureBytes(8, 6));
     EXPECT_EQ(out.front(), 16);
@@ -124,10 +124,10 @@ TEST(VideoScaler, BlackWhiteAndNoPictureAreTheLimitedRangeLevels) {
 TEST(VideoScaler, WorkersGiveThePicturesBackInOrder) {
     VideoScalerHandle scaler = startVideoScaler(48, 36, 3);
     std::vector<std::vector<uint8_t>> expected;
-    std::vector<uint8_t> stream, wanted;
+    VideoBytes stream, wanted;
     for (int n = 0; n < 40; ++n) {
         ScreenImage picture = n % 7 < 3 ? randomPicture(16, 12, 100 + n) : randomPicture(8, 5, 100 + n);
-        std::vector<uint8_t> one;
+        VideoBytes one;
         scaleToVideo(picture, 48, 36, one);
         wanted.insert(wanted.end(), one.begin(), one.end());
         submitPicture(*scaler, picture, stream);

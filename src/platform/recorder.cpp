@@ -42,7 +42,7 @@ constexpr int endlessMarginSeconds = 10;   // a show that never ends is recorded
 // Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
 struct PipeOut {
     int fd = -1;
-    std::vector<uint8_t> pending;
+    VideoBytes pending;
     size_t sent = 0;  // bytes of `pending` already written
     size_t waiting() const { return pending.size() - sent; }
 };

@@ -22,13 +22,19 @@ namespace {
 // and Cr from 16 x 64 to 240 x 64, so a level and its weighted pair fit 16-bit lanes.
 constexpr int levelShift = 6;
 
-// BT.709 limited range from full-range RGB, in 16-bit fixed point to x64 levels:
+// BT.709 limited range from full-range RGB in x64 levels, with weights in 1/256:
 // Y = 16 + 219/255 (0.2126 R + 0.7152 G + 0.0722 B), Cb and Cr 128 plus 224/255 of the scaled
-// differences B - Y and R - Y.
-constexpr int32_t yFromR = 765821, yFromG = 2576270, yFromB = 260076;
-constexpr int32_t cbFromR = -422130, cbFromG = -1420074, cbFromB = 1842204;
-constexpr int32_t crFromR = 1842204, crFromG = -1673285, crFromB = -168919;
-constexpr int32_t yBias = (16 << levelShift << 16) + (1 << 15), chromaBias = (128 << levelShift << 16) + (1 << 15);
+// differences B - Y and R - Y (their weights sum to 0, so every grey has both at 128 exactly).
+// Each level is (wR R + wG G + wB B + 128 wK) >> 8, wK holding the offset and the rounding, so
+// that two multiply-adds of (R, G) and (B, 128) in 16-bit lanes make it.
+struct LevelWeights {
+    int32_t r, g, b, k;
+};
+constexpr LevelWeights levelWeights[3] = {
+    {2991, 10064, 1016, 2049},    // Y: (16 x 64 x 256 + 128) / 128
+    {-1649, -5547, 7196, 16385},  // Cb: (128 x 64 x 256 + 128) / 128
+    {7196, -6536, -660, 16385},   // Cr
+};
 
 // One axis of the scaling, flattened: output o takes taps[start[o]] .. taps[start[o + 1] - 1].
 // When every output takes at most two (always so when enlarging), `pairs` holds them as
@@ -37,38 +43,17 @@ struct Pair {
     int32_t first, second;
     int32_t firstWeight, secondWeight;
 };
-// When enlarging, each source coordinate in turn gives `copies` outputs of its own value and then,
-// when `nextWeight` is not 0, one output shared with the next coordinate, which has that weight.
-struct Run {
-    uint16_t copies, nextWeight;
-};
+// When every output takes two neighbouring coordinates or one (always so when enlarging, and
+// in reductions to more than half), `neighbours` holds each output's first coordinate and
+// `weights` the two weights as 16-bit halves (the second 0 for a lone tap), so that one 32-bit
+// load finds both levels and pmaddwd weighs them.
 struct Axis {
     std::vector<uint32_t> start;
     std::vector<ScaleTap> taps;
     std::vector<Pair> pairs;  // empty when some output takes more than two
-    std::vector<Run> runs;    // empty when the outputs do not follow that pattern
+    std::vector<int32_t> neighbours;
+    std::vector<uint32_t> weights;  // empty when some output's two are not neighbours
 };
-
-// The pairs as runs, or none when they are not such a pattern.
-std::vector<Run> asRuns(const std::vector<Pair>& pairs, int in) {
-    std::vector<Run> runs;
-    if (pairs.empty()) return runs;
-    size_t o = 0;
-    for (int32_t i = 0; i < in; ++i) {
-        Run run{0, 0};
-        while (o < pairs.size() && pairs[o].first == i && pairs[o].secondWeight == 0 && run.copies < 0xFFFF) {
-            ++run.copies;
-            ++o;
-        }
-        if (o < pairs.size() && pairs[o].first == i && pairs[o].second == i + 1) {
-            run.nextWeight = static_cast<uint16_t>(pairs[o].secondWeight);
-            ++o;
-        }
-        runs.push_back(run);
-    }
-    if (o != pairs.size()) runs.clear();
-    return runs;
-}
 
 Axis makeAxis(int in, int out) {
     Axis axis;
@@ -85,7 +70,15 @@ Axis makeAxis(int in, int out) {
         axis.pairs.push_back({t[0].index, second.index, static_cast<int32_t>(t[0].weight), static_cast<int32_t>(second.weight)});
     }
     if (!pairs) axis.pairs.clear();
-    axis.runs = asRuns(axis.pairs, in);
+    for (const Pair& p : axis.pairs) {
+        if (p.secondWeight != 0 && p.second != p.first + 1) {
+            axis.neighbours.clear();
+            axis.weights.clear();
+            break;
+        }
+        axis.neighbours.push_back(p.first);
+        axis.weights.push_back(static_cast<uint32_t>(p.secondWeight) << 16 | static_cast<uint32_t>(p.firstWeight));
+    }
     return axis;
 }
 
@@ -99,25 +92,35 @@ struct Scratch {
 };
 
 // Widens one row of x64 levels along `axis` (the weights sum to 256, so the result stays x64).
-// The output may be written up to `widenSlack` values past `count`.
-constexpr size_t widenSlack = 8;
-void widenRow(const uint16_t* in, const Axis& axis, uint16_t* out, size_t count) {
-    if (!axis.runs.empty()) {
-        const Run* run = axis.runs.data();
-        const size_t n = axis.runs.size();
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t copies = run[i].copies, nextWeight = run[i].nextWeight;
-            const uint32_t v = in[i];
+// Reads up to `widenSlack` levels past the row's last (with weight 0).
+constexpr size_t widenSlack = 1;
 #ifdef __SSE2__
-            // Eight copies at a time; the next ones overwrite what lies past this run.
-            const __m128i lanes = _mm_set1_epi16(static_cast<int16_t>(v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes);
-            for (uint32_t c = 8; c < copies; c += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), lanes);
-#else
-            for (uint32_t c = 0; c < copies; ++c) out[c] = static_cast<uint16_t>(v);
+// Two neighbouring levels, the first in the low half (x86 is little-endian).
+uint32_t levelPair(const uint16_t* at) {
+    uint32_t both;
+    std::memcpy(&both, at, sizeof both);
+    return both;
+}
 #endif
-            out += copies;
-            if (nextWeight != 0) *out++ = static_cast<uint16_t>(((256 - nextWeight) * v + nextWeight * in[i + 1] + 128) >> 8);
+void widenRow(const uint16_t* in, const Axis& axis, uint16_t* out, size_t count) {
+    if (!axis.weights.empty()) {
+        const int32_t* first = axis.neighbours.data();
+        const uint32_t* weights = axis.weights.data();
+        size_t x = 0;
+#ifdef __SSE2__
+        const __m128i rounding = _mm_set1_epi32(128);
+        auto four = [&](size_t at) {
+            const __m128i levels = _mm_set_epi32(static_cast<int32_t>(levelPair(in + first[at + 3])), static_cast<int32_t>(levelPair(in + first[at + 2])),
+                                                 static_cast<int32_t>(levelPair(in + first[at + 1])), static_cast<int32_t>(levelPair(in + first[at])));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + at));
+            return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(levels, w), rounding), 8);
+        };
+        for (; x + 8 <= count; x += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(four(x), four(x + 4)));
+#endif
+        for (; x < count; ++x) {
+            const uint16_t* at = in + first[x];
+            out[x] = static_cast<uint16_t>(((weights[x] & 0xFFFF) * at[0] + (weights[x] >> 16) * at[1] + 128) >> 8);
         }
         return;
     }
@@ -182,7 +185,7 @@ void blendPlane(const std::vector<uint16_t>& widened, size_t rowValues, const Ax
     }
 }
 
-void scaleWith(Scratch& s, const ScreenImage& in, int width, int height, std::vector<uint8_t>& out) {
+void scaleWith(Scratch& s, const ScreenImage& in, int width, int height, VideoBytes& out) {
     const size_t lumaBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
     out.resize(videoPictureBytes(width, height));
     if (in.width <= 0 || in.height <= 0 || width <= 0 || height <= 0 ||
@@ -208,13 +211,38 @@ void scaleWith(Scratch& s, const ScreenImage& in, int width, int height, std::ve
 
     // The screen in x64 levels.
     const size_t pixels = static_cast<size_t>(in.width) * static_cast<size_t>(in.height);
-    for (std::vector<uint16_t>& plane : s.levels) plane.resize(pixels);
+    for (std::vector<uint16_t>& plane : s.levels) plane.resize(pixels + widenSlack);
     const uint8_t* rgb = in.rgb.data();
-    for (size_t i = 0; i < pixels; ++i) {
+    size_t i = 0;
+#ifdef __SSE2__
+    {
+        __m128i lowWeights[3], highWeights[3];
+        for (int p = 0; p < 3; ++p) {
+            const LevelWeights& w = levelWeights[p];
+            lowWeights[p] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(w.g) << 16 | (static_cast<uint32_t>(w.r) & 0xFFFF)));
+            highWeights[p] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(w.k) << 16 | (static_cast<uint32_t>(w.b) & 0xFFFF)));
+        }
+        auto redGreen = [&](size_t k) { return static_cast<int32_t>(rgb[3 * k] | rgb[3 * k + 1] << 16); };
+        auto blueConstant = [&](size_t k) { return static_cast<int32_t>(rgb[3 * k + 2] | 128 << 16); };
+        for (; i + 8 <= pixels; i += 8) {
+            const __m128i low0 = _mm_set_epi32(redGreen(i + 3), redGreen(i + 2), redGreen(i + 1), redGreen(i));
+            const __m128i high0 = _mm_set_epi32(blueConstant(i + 3), blueConstant(i + 2), blueConstant(i + 1), blueConstant(i));
+            const __m128i low1 = _mm_set_epi32(redGreen(i + 7), redGreen(i + 6), redGreen(i + 5), redGreen(i + 4));
+            const __m128i high1 = _mm_set_epi32(blueConstant(i + 7), blueConstant(i + 6), blueConstant(i + 5), blueConstant(i + 4));
+            for (int p = 0; p < 3; ++p) {
+                const __m128i first = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(low0, lowWeights[p]), _mm_madd_epi16(high0, highWeights[p])), 8);
+                const __m128i second = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(low1, lowWeights[p]), _mm_madd_epi16(high1, highWeights[p])), 8);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(s.levels[p].data() + i), _mm_packs_epi32(first, second));
+            }
+        }
+    }
+#endif
+    for (; i < pixels; ++i) {
         const int32_t r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
-        s.levels[0][i] = static_cast<uint16_t>((yFromR * r + yFromG * g + yFromB * b + yBias) >> 16);
-        s.levels[1][i] = static_cast<uint16_t>((cbFromR * r + cbFromG * g + cbFromB * b + chromaBias) >> 16);
-        s.levels[2][i] = static_cast<uint16_t>((crFromR * r + crFromG * g + crFromB * b + chromaBias) >> 16);
+        for (int p = 0; p < 3; ++p) {
+            const LevelWeights& w = levelWeights[p];
+            s.levels[p][i] = static_cast<uint16_t>((w.r * r + w.g * g + w.b * b + 128 * w.k) >> 8);
+        }
     }
 
     // Each plane: its screen rows widened, then blended row by row into the picture.
@@ -223,7 +251,7 @@ void scaleWith(Scratch& s, const ScreenImage& in, int width, int height, std::ve
         const bool luma = p == 0;
         const Axis& columns = luma ? s.lumaColumns : s.chromaColumns;
         const size_t rowValues = static_cast<size_t>(luma ? width : chromaWidth);
-        s.widened[p].resize(rowValues * static_cast<size_t>(in.height) + widenSlack);
+        s.widened[p].resize(rowValues * static_cast<size_t>(in.height));
         for (int y = 0; y < in.height; ++y)
             widenRow(s.levels[p].data() + static_cast<size_t>(y) * static_cast<size_t>(in.width), columns,
                      s.widened[p].data() + static_cast<size_t>(y) * rowValues, rowValues);
@@ -239,7 +267,7 @@ size_t videoPictureBytes(int width, int height) {
     return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
 }
 
-void scaleToVideo(const ScreenImage& in, int width, int height, std::vector<uint8_t>& out) {
+void scaleToVideo(const ScreenImage& in, int width, int height, VideoBytes& out) {
     Scratch scratch;
     scaleWith(scratch, in, width, height, out);
 }
@@ -251,7 +279,7 @@ struct VideoScaler {
     struct Slot {
         Stage stage = Stage::free;
         ScreenImage picture;
-        std::vector<uint8_t> scaled;
+        VideoBytes scaled;
     };
     int width = 0, height = 0;
     std::mutex lock;
@@ -311,7 +339,7 @@ int videoScalerWorkers() {
     return std::clamp(processors, 1, 8);
 }
 
-bool takeScaledPicture(VideoScaler& v, std::vector<uint8_t>& out, bool wait) {
+bool takeScaledPicture(VideoScaler& v, VideoBytes& out, bool wait) {
     std::unique_lock<std::mutex> hold(v.lock);
     if (v.nextTaken == v.nextHanded) return false;
     VideoScaler::Slot& slot = v.slots[v.nextTaken % v.slots.size()];
@@ -329,7 +357,7 @@ bool takeScaledPicture(VideoScaler& v, std::vector<uint8_t>& out, bool wait) {
     return true;
 }
 
-void submitPicture(VideoScaler& v, ScreenImage& picture, std::vector<uint8_t>& out) {
+void submitPicture(VideoScaler& v, ScreenImage& picture, VideoBytes& out) {
     if (v.nextHanded - v.nextTaken == v.slots.size()) takeScaledPicture(v, out, true);
     std::lock_guard<std::mutex> hold(v.lock);
     VideoScaler::Slot& slot = v.slots[v.nextHanded % v.slots.size()];

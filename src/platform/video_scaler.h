@@ -5,7 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/zeroed.h"
 #include "platform/display.h"
+
+// Bytes on their way to the encoder. Growing them leaves the new part as it was (zero when
+// fresh, old bytes when regrown): whoever grows them writes every new byte.
+using VideoBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
 
 // Bytes of one video picture of width x height: the Y plane, then the Cb and the Cr plane at
 // half the width and half the height (rounded up), each plane's rows one after the other.
@@ -15,7 +20,7 @@ size_t videoPictureBytes(int width, int height);
 // that reaches the size, averaged down to it) in BT.709 limited-range levels: Y at width x
 // height, Cb and Cr each the average over 2x2 pixels of the video. Replaces `out` with
 // videoPictureBytes(width, height) bytes.
-void scaleToVideo(const ScreenImage& in, int width, int height, std::vector<uint8_t>& out);
+void scaleToVideo(const ScreenImage& in, int width, int height, VideoBytes& out);
 
 // scaleToVideo on worker threads, the pictures coming back in the order they went in.
 struct VideoScaler;
@@ -30,7 +35,7 @@ VideoScalerHandle startVideoScaler(int width, int height, int workers);
 int videoScalerWorkers();
 // Appends the oldest scaled picture to `out` (taking over its buffer when `out` is empty).
 // Without `wait` only when it is ready. False when there was none to take.
-bool takeScaledPicture(VideoScaler& scaler, std::vector<uint8_t>& out, bool wait);
+bool takeScaledPicture(VideoScaler& scaler, VideoBytes& out, bool wait);
 // Hands a picture over (its pixels are swapped with a spare buffer's). When a few are on their
 // way already, first waits for the oldest and appends it to `out` as takeScaledPicture does.
-void submitPicture(VideoScaler& scaler, ScreenImage& picture, std::vector<uint8_t>& out);
+void submitPicture(VideoScaler& scaler, ScreenImage& picture, VideoBytes& out);
