@@ -37,7 +37,6 @@ void BM_ScaleToVideo(benchmark::State& state) {
     for (auto _ : state) {
         ScreenImage handed = in;
         submitPicture(*scaler, handed, out);
-        out.clear();
         takeScaledPicture(*scaler, out, true);
         benchmark::DoNotOptimize(out.data());
     }

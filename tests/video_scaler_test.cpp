@@ -123,20 +123,18 @@ TEST(VideoScaler, BlackWhiteAndNoPictureAreTheLimitedRangeLevels) {
 // makes it, also when the show hands over more than the workers have slots for before taking.
 TEST(VideoScaler, WorkersGiveThePicturesBackInOrder) {
     VideoScalerHandle scaler = startVideoScaler(48, 36, 3);
-    std::vector<std::vector<uint8_t>> expected;
-    VideoBytes stream, wanted;
+    VideoBytes stream, wanted, picture;
+    auto append = [&] { stream.insert(stream.end(), picture.begin(), picture.end()); };
     for (int n = 0; n < 40; ++n) {
-        ScreenImage picture = n % 7 < 3 ? randomPicture(16, 12, 100 + n) : randomPicture(8, 5, 100 + n);
+        ScreenImage screen = n % 7 < 3 ? randomPicture(16, 12, 100 + n) : randomPicture(8, 5, 100 + n);
         VideoBytes one;
-        scaleToVideo(picture, 48, 36, one);
+        scaleToVideo(screen, 48, 36, one);
         wanted.insert(wanted.end(), one.begin(), one.end());
-        submitPicture(*scaler, picture, stream);
+        if (submitPicture(*scaler, screen, picture)) append();
         if (n % 5 == 0)
-            while (takeScaledPicture(*scaler, stream, false)) {
-            }
+            while (takeScaledPicture(*scaler, picture, false)) append();
     }
-    while (takeScaledPicture(*scaler, stream, true)) {
-    }
-    EXPECT_FALSE(takeScaledPicture(*scaler, stream, true)) << "nothing is left on its way";
+    while (takeScaledPicture(*scaler, picture, true)) append();
+    EXPECT_FALSE(takeScaledPicture(*scaler, picture, true)) << "nothing is left on its way";
     EXPECT_TRUE(stream == wanted);
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <thread>
@@ -39,13 +40,35 @@ constexpr int audioDescriptor = 3;        // ffmpeg reads the sound from /dev/fd
 constexpr size_t pendingFramesAllowed = 8;  // frames that may wait for ffmpeg before the show does
 constexpr int endlessMarginSeconds = 10;   // a show that never ends is recorded this much longer
 
-// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
+// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes. The
+// pictures wait in buffers of their own behind `pending`, and written buffers are kept for
+// later pictures, so that no picture is copied or its memory obtained anew.
 struct PipeOut {
     int fd = -1;
     VideoBytes pending;
     size_t sent = 0;  // bytes of `pending` already written
-    size_t waiting() const { return pending.size() - sent; }
+    std::deque<VideoBytes> queued;
+    size_t queuedBytes = 0;
+    std::vector<VideoBytes> spent;
+    size_t waiting() const { return pending.size() - sent + queuedBytes; }
 };
+
+// Puts the picture in `frame` behind the bytes waiting; `frame` then holds a spent buffer.
+void queuePicture(PipeOut& p, VideoBytes& frame) {
+    if (p.waiting() == 0) {
+        p.pending.swap(frame);
+        p.sent = 0;
+    } else {
+        p.queuedBytes += frame.size();
+        p.queued.push_back(std::move(frame));
+        frame = VideoBytes();
+        if (!p.spent.empty()) {
+            frame = std::move(p.spent.back());
+            p.spent.pop_back();
+        }
+    }
+    frame.clear();
+}
 
 struct Recorder {
     bool active = false;
@@ -58,6 +81,7 @@ struct Recorder {
     FlashSoftener softener;
     ScreenImage screen;
     VideoScalerHandle scaler;
+    VideoBytes picture;  // the last picture taken from the scaler, or a spent buffer
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
@@ -204,7 +228,7 @@ bool pumpPipes(Recorder& r, bool wait) {
         if (fds[i].revents & (POLLERR | POLLNVAL)) return false;
         if (!(fds[i].revents & (POLLOUT | POLLHUP))) continue;
         PipeOut& p = *polled[i];
-        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.waiting());
+        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.pending.size() - p.sent);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
             return false;  // EPIPE: ffmpeg has gone
@@ -214,6 +238,12 @@ bool pumpPipes(Recorder& r, bool wait) {
         if (p.sent == p.pending.size()) {
             p.pending.clear();
             p.sent = 0;
+            if (!p.queued.empty()) {
+                p.spent.push_back(std::move(p.pending));
+                p.pending = std::move(p.queued.front());
+                p.queued.pop_front();
+                p.queuedBytes -= p.pending.size();
+            }
         } else if (p.sent > (1u << 22)) {
             p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<std::ptrdiff_t>(p.sent));
             p.sent = 0;
@@ -240,9 +270,8 @@ void recordTick() {
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
     // Scaled to the video's size on the scaler's workers while the show goes on; what is ready
     // joins the pipe's bytes, in order.
-    submitPicture(*r.scaler, r.screen, r.video.pending);
-    while (takeScaledPicture(*r.scaler, r.video.pending, false)) {
-    }
+    if (submitPicture(*r.scaler, r.screen, r.picture)) queuePicture(r.video, r.picture);
+    while (takeScaledPicture(*r.scaler, r.picture, false)) queuePicture(r.video, r.picture);
     const size_t frameBytes = videoPictureBytes(r.width, r.height);
     ++r.ticks;
 
@@ -453,8 +482,7 @@ void endRecording(Recorder& r) {
     r.active = false;
     bool ok = true;
     if (!r.failed && r.scaler)
-        while (takeScaledPicture(*r.scaler, r.video.pending, true)) {
-        }
+        while (takeScaledPicture(*r.scaler, r.picture, true)) queuePicture(r.video, r.picture);
     r.scaler.reset();
     while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
     if (r.video.fd >= 0) close(r.video.fd);

@@ -339,7 +339,7 @@ int videoScalerWorkers() {
     return std::clamp(processors, 1, 8);
 }
 
-bool takeScaledPicture(VideoScaler& v, VideoBytes& out, bool wait) {
+bool takeScaledPicture(VideoScaler& v, VideoBytes& picture, bool wait) {
     std::unique_lock<std::mutex> hold(v.lock);
     if (v.nextTaken == v.nextHanded) return false;
     VideoScaler::Slot& slot = v.slots[v.nextTaken % v.slots.size()];
@@ -347,22 +347,20 @@ bool takeScaledPicture(VideoScaler& v, VideoBytes& out, bool wait) {
         if (!wait) return false;
         v.scaled.wait(hold, [&] { return slot.stage == VideoScaler::Stage::scaled; });
     }
-    if (out.empty()) {
-        std::swap(out, slot.scaled);
-    } else {
-        out.insert(out.end(), slot.scaled.begin(), slot.scaled.end());
-    }
+    std::swap(picture, slot.scaled);
     slot.stage = VideoScaler::Stage::free;
     ++v.nextTaken;
     return true;
 }
 
-void submitPicture(VideoScaler& v, ScreenImage& picture, VideoBytes& out) {
-    if (v.nextHanded - v.nextTaken == v.slots.size()) takeScaledPicture(v, out, true);
+bool submitPicture(VideoScaler& v, ScreenImage& picture, VideoBytes& oldest) {
+    const bool full = v.nextHanded - v.nextTaken == v.slots.size();
+    if (full) takeScaledPicture(v, oldest, true);
     std::lock_guard<std::mutex> hold(v.lock);
     VideoScaler::Slot& slot = v.slots[v.nextHanded % v.slots.size()];
     std::swap(slot.picture, picture);
     slot.stage = VideoScaler::Stage::handed;
     ++v.nextHanded;
     v.handed.notify_one();
+    return full;
 }

@@ -33,9 +33,10 @@ VideoScalerHandle startVideoScaler(int width, int height, int workers);
 // They sleep while no picture waits, so the encoder's threads keep the processors then; the
 // title's 640x480 pictures cost about four of the scenes' each.
 int videoScalerWorkers();
-// Appends the oldest scaled picture to `out` (taking over its buffer when `out` is empty).
-// Without `wait` only when it is ready. False when there was none to take.
-bool takeScaledPicture(VideoScaler& scaler, VideoBytes& out, bool wait);
+// Swaps `picture` with the oldest scaled picture (its old buffer, whatever it holds, becomes room
+// for a later one). Without `wait` only when that is ready. False when there was none to take.
+bool takeScaledPicture(VideoScaler& scaler, VideoBytes& picture, bool wait);
 // Hands a picture over (its pixels are swapped with a spare buffer's). When a few are on their
-// way already, first waits for the oldest and appends it to `out` as takeScaledPicture does.
-void submitPicture(VideoScaler& scaler, ScreenImage& picture, VideoBytes& out);
+// way already, first waits for the oldest and takes it into `oldest` as takeScaledPicture does,
+// and says so.
+bool submitPicture(VideoScaler& scaler, ScreenImage& picture, VideoBytes& oldest);
