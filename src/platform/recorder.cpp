@@ -1,5 +1,5 @@
-// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen at its
-// own size and 1/70 s of sound; ffmpeg enlarges the pictures to the 4:3 video.
+// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen,
+// scaled to the video on worker threads, and 1/70 s of sound.
 #include "platform/recorder.h"
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
+#include "platform/video_scaler.h"
 #include "platform/viewer_picture.h"
 #include "study/study.h"
 
@@ -45,13 +47,35 @@ constexpr int overrunMarginSeconds = 60;   // a show that should end is recorded
 constexpr int ceilingSeconds = 3 * 3600;   // no recording runs longer, whatever the module says
 constexpr double signalGraceSeconds = 2;   // after SIGINT, SIGTERM or SIGHUP, ffmpeg's time to finish
 
-// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
+// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes. The
+// pictures wait in buffers of their own behind `pending`, and written buffers are kept for
+// later pictures, so that no picture is copied or its memory obtained anew.
 struct PipeOut {
     int fd = -1;
-    std::vector<uint8_t> pending;
+    VideoBytes pending;
     size_t sent = 0;  // bytes of `pending` already written
-    size_t waiting() const { return pending.size() - sent; }
+    std::deque<VideoBytes> queued;
+    size_t queuedBytes = 0;
+    std::vector<VideoBytes> spent;
+    size_t waiting() const { return pending.size() - sent + queuedBytes; }
 };
+
+// Puts the picture in `frame` behind the bytes waiting; `frame` then holds a spent buffer.
+void queuePicture(PipeOut& p, VideoBytes& frame) {
+    if (p.waiting() == 0) {
+        p.pending.swap(frame);
+        p.sent = 0;
+    } else {
+        p.queuedBytes += frame.size();
+        p.queued.push_back(std::move(frame));
+        frame = VideoBytes();
+        if (!p.spent.empty()) {
+            frame = std::move(p.spent.back());
+            p.spent.pop_back();
+        }
+    }
+    frame.clear();
+}
 
 struct Recorder {
     bool active = false;
@@ -64,6 +88,8 @@ struct Recorder {
     bool gentle = false;
     FlashSoftener softener;
     ScreenImage screen;
+    VideoScalerHandle scaler;
+    VideoBytes picture;  // the last picture taken from the scaler, or a spent buffer
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     int64_t lastTick = 0;       // > 0: the recording stops here, the show not having ended
@@ -223,7 +249,7 @@ bool pumpPipes(Recorder& r, bool wait) {
         if (fds[i].revents & (POLLERR | POLLNVAL)) return false;
         if (!(fds[i].revents & (POLLOUT | POLLHUP))) continue;
         PipeOut& p = *polled[i];
-        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.waiting());
+        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.pending.size() - p.sent);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
             return false;  // EPIPE: ffmpeg has gone
@@ -233,46 +259,18 @@ bool pumpPipes(Recorder& r, bool wait) {
         if (p.sent == p.pending.size()) {
             p.pending.clear();
             p.sent = 0;
+            if (!p.queued.empty()) {
+                p.spent.push_back(std::move(p.pending));
+                p.pending = std::move(p.queued.front());
+                p.queued.pop_front();
+                p.queuedBytes -= p.pending.size();
+            }
         } else if (p.sent > (1u << 22)) {
             p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<std::ptrdiff_t>(p.sent));
             p.sent = 0;
         }
     }
     return true;
-}
-
-void putLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// Appends an RGB picture as a 24-bit BMP file with its rows from the top (a negative height),
-// each row padded to four bytes.
-void appendBmp(const ScreenImage& image, std::vector<uint8_t>& out) {
-    constexpr size_t headerBytes = 14 + 40;
-    const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
-    const size_t rowBytes = (width * 3 + 3) & ~size_t{3};
-    const size_t fileBytes = headerBytes + rowBytes * height;
-    const size_t at = out.size();
-    out.resize(at + fileBytes, 0);
-    out[at] = 'B';
-    out[at + 1] = 'M';
-    putLe(out, at + 2, static_cast<uint32_t>(fileBytes), 4);
-    putLe(out, at + 10, headerBytes, 4);
-    putLe(out, at + 14, 40, 4);  // the size of the info header
-    putLe(out, at + 18, static_cast<uint32_t>(width), 4);
-    putLe(out, at + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)), 4);
-    putLe(out, at + 26, 1, 2);   // planes
-    putLe(out, at + 28, 24, 2);  // bits per pixel; compression 0 and the rest stay 0
-    putLe(out, at + 34, static_cast<uint32_t>(rowBytes * height), 4);
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* from = image.rgb.data() + y * width * 3;
-        uint8_t* to = out.data() + at + headerBytes + y * rowBytes;
-        for (size_t x = 0; x < width; ++x) {
-            to[3 * x] = from[3 * x + 2];
-            to[3 * x + 1] = from[3 * x + 1];
-            to[3 * x + 2] = from[3 * x];
-        }
-    }
 }
 
 void recordTick() {
@@ -292,12 +290,11 @@ void recordTick() {
     captureScreen(r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
     addOutputViews(r.screen, r.width);  // --view: drawn over the softened picture
-    // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
-    // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
-    // its header alone.
-    const size_t frameAt = r.video.pending.size();
-    appendBmp(r.screen, r.video.pending);
-    const size_t frameBytes = r.video.pending.size() - frameAt;
+    // Scaled to the video's size on the scaler's workers while the show goes on; what is ready
+    // joins the pipe's bytes, in order.
+    if (submitPicture(*r.scaler, r.screen, r.picture)) queuePicture(r.video, r.picture);
+    while (takeScaledPicture(*r.scaler, r.picture, false)) queuePicture(r.video, r.picture);
+    const size_t frameBytes = videoPictureBytes(r.width, r.height);
     ++r.ticks;
 
     // The sound goes first and may run ahead; frames wait in memory only up to a few.
@@ -473,23 +470,16 @@ void startRecording(const PlatformOptions& options) {
         return;
     }
     for (int* fd : {&videoPipe[0], &videoPipe[1], &audioPipe[0], &audioPipe[1]}) *fd = highDescriptor(*fd);
-    // Larger pipes mean fewer wake-ups (a 640x480 frame is about 900 KB); refusal is harmless.
+    // Larger pipes mean fewer wake-ups (a 960x720 picture is about 1 MB); refusal is harmless.
     fcntl(videoPipe[1], F_SETPIPE_SZ, 1 << 20);
     fcntl(videoPipe[1], F_SETFL, O_NONBLOCK);
     fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
 
     const bool mp4 = lowerEnding(r.path) == ".mp4";
-    const std::string width = std::to_string(r.width), height = std::to_string(r.height);
-    // The sharp look of the window: every screen pixel repeated the smallest whole number of
-    // times that reaches the video's size on each axis (recomputed whenever the screen's size
-    // changes), and that picture averaged down to the video's size. The colours turn into video
-    // levels first, at the screen's size and without subsampling, where it costs least; the
-    // enlargement writes 4:2:0 at once, so the averaging reads half the samples (about 15 % of
-    // the scaling's time; the luma is the same as a 4:4:4 chain's, the chroma differs only where
-    // colours meet, by a fraction of a screen pixel).
-    const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
-                                "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
-                                "format=yuv420p,scale=" + width + ":" + height + ":flags=area";
+    // The pictures arrive at the video's size in the encoder's own format (scaled by the show's
+    // workers: see video_scaler.h), so ffmpeg converts nothing; its main thread, which reads,
+    // encodes the sound and feeds x264, is then no longer what the recording waits for.
+    const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
     // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
     // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
     // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
@@ -499,20 +489,13 @@ void startRecording(const PlatformOptions& options) {
     const char* preset = "ultrafast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        // The filter graph runs in ffmpeg's main thread between reading a picture and handing it
-        // to the encoder. Split into slices on several threads, every picture's scaling waits
-        // for its last slice, and with x264's threads keeping all cores busy that slice waits for
-        // a time slice of its own: one filter thread records the whole show at 960x720 on four
-        // cores in about 0.7 of the time.
-        "-filter_threads", "1",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
-        "-f", "bmp_pipe", "-framerate", "70",
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
+        "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size, "-framerate", "70",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "16", "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
-        "-vf", picture,
         "-c:v", "libx264", "-preset", preset, "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
@@ -558,6 +541,7 @@ void startRecording(const PlatformOptions& options) {
     if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
     r.terminal = isatty(STDERR_FILENO) != 0;
     r.tenthsTold = -1;
+    r.scaler = startVideoScaler(r.width, r.height, videoScalerWorkers());
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);
 }
@@ -595,6 +579,9 @@ void endRecording(Recorder& r) {
     setVirtualTickHook(nullptr);
     r.active = false;
     bool ok = true;
+    if (!r.failed && r.scaler)
+        while (takeScaledPicture(*r.scaler, r.picture, true)) queuePicture(r.video, r.picture);
+    r.scaler.reset();
     // What is left is sent; after a signal, for a few seconds at most.
     const auto sendUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(signalGraceSeconds);
     while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0) &&
