@@ -61,7 +61,8 @@ TEST(InstalledTree, PlaysFromAnotherFolderAndStillWhenMoved) {
         runCommand("'" SEVENTY_CMAKE_COMMAND "' --install " + quoted(build) + " --prefix " + quoted(prefix) + " 2>&1");
     ASSERT_EQ(install.status, 0) << install.out;
 
-    for (const char* file : {"bin/seventy", "share/man/man1/seventy.1.gz", "share/doc/seventy/copyright",
+    for (const char* file : {"bin/seventy", "bin/seventy-pack", "share/man/man1/seventy.1.gz",
+                             "share/man/man1/seventy-pack.1.gz", "share/doc/seventy/copyright",
                              "share/doc/seventy/changelog.gz", "share/icons/hicolor/48x48/apps/seventy.png",
                              "share/icons/hicolor/128x128/apps/seventy.png", "share/icons/hicolor/256x256/apps/seventy.png"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file << " is not installed";

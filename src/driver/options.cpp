@@ -161,6 +161,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 p.dataDir = value;
                 line.dataDirGiven = true;
             }
+        } else if (name == "check-data") {
+            if (needValue()) line.checkDataDir = value;
         } else if (name == "scale") {
             if (needValue() && !parseInteger(value, p.scale, 1, 16)) bad("must be a whole number from 1 to 16");
         } else if (name == "fps") {
@@ -277,6 +279,8 @@ const char* helpText() {
            "                       (default ~/.local/share/seventy), each folder of $XDG_DATA_DIRS\n"
            "                       (default /usr/local/share:/usr/share) with /seventy, and the\n"
            "                       data installed beside the program (../share/seventy)\n"
+"  --check-data=DIR     check every file of DIR/dati against what the show needs, one line a\n"
+           "                       finding with its mend, and the music's course; status 1 on an error\n"
            "  --start=ORDER        begin at this order of the music, in the scene that plays there\n"
            "                       (0-1 cube, 2 object, 3-5 floor, 6 still, 7 tube, 8-9 fettu,\n"
            "                       10-11 scena, 12-13 stella, 14-15 tunnel, 16 or more the title)\n"
