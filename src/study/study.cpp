@@ -21,6 +21,7 @@ struct Study {
     bool help = false;
     double pointerX = -1, pointerY = -1;
     Inspection inspection;
+    uint64_t sealedAtStart = 0;  // frames sealed when the inspection last started
     std::string dataDir = ".";
     bool scriptedMusic = false;
     bool moduleRead = false;
@@ -39,6 +40,10 @@ void sealOnPresent() { sealInspectedFrame(study().inspection); }
 void updateInspection() {
     Study& s = study();
     const bool wanted = (s.outputViews | s.windowViews) != 0;
+    if (wanted && activeInspection() != &s.inspection) {
+        s.inspection.drawing = FrameInspection{};
+        s.sealedAtStart = s.inspection.presented;
+    }
     setActiveInspection(wanted ? &s.inspection : nullptr);
     setPresentHook(wanted ? sealOnPresent : nullptr);
 }
@@ -71,7 +76,8 @@ void drawOver(ScreenImage& image, int wantedWidth, ViewSet views, bool help, dou
         std::swap(image, canvas);
     }
     ViewSources sources;
-    sources.frame = &study().inspection.shown;
+    const Study& s = study();
+    sources.frame = s.inspection.presented > s.sealedAtStart ? &s.inspection.shown : nullptr;
     sources.display = &displayState();
     sources.status = viewerLastStatus();
     sources.module = (views & viewBit(View::music)) ? moduleRows(sources.moduleNote) : nullptr;
