@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "machine/text_screen.h"
 #include "machine/display.h"
@@ -62,6 +63,7 @@ pid_t startSeventy(const std::vector<std::string>& arguments, const std::filesys
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
@@ -170,6 +172,69 @@ TEST(Watching, ThePresenterLetsTheShowMakeSeventyFramesASecond) {
     EXPECT_LE(shown, made + 1.0) << "more shown than made: " << run.out;
     // Xvfb's only OpenGL is Mesa's software one: SDL's software renderer is used instead.
     EXPECT_NE(run.out.find("renderer software"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("per second in the scenes ("), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("in the title"), std::string::npos) << "a run without the title: " << run.out;
+}
+
+TEST(Watching, WithoutASoundDeviceTheShowSaysSoOnceAndPlays) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("watching-no-sound");
+    // ALSA is asked for a card it cannot find: its own lines stay off the terminal.
+    RunResult run = runUnderXvfb(dir, "SDL_AUDIODRIVER=alsa AUDIODEV=seventy-no-such-card \"$bin\" --data=\"$data\""
+                                      " --start=14 --stop-after=123.88; echo \"status $?\"\n", "1024x768x24");
+    EXPECT_NE(run.out.find("status 0\n"), std::string::npos) << run.out;
+    const size_t said = run.out.find("seventy: playing without sound: ");
+    ASSERT_NE(said, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("playing without sound", said + 32), std::string::npos) << "said more than once: " << run.out;
+    EXPECT_EQ(run.out.find("ALSA lib"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" -s for manual sound config"), std::string::npos) << "the show played to its end: " << run.out;
+}
+
+TEST(Watching, TheWindowIsOfClassSeventyWithTheGeneratedIcon) {
+    if (!haveXvfbAndXdotool() || !haveProgram("xprop")) GTEST_SKIP() << "xvfb-run, xdotool or xprop is not installed";
+    std::filesystem::path dir = freshFolder("watching-class");
+    // The program under another name, with the build's icons beside it as in the build tree.
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(SEVENTY_BINARY, dir / "bin" / "other-name");
+    std::filesystem::copy(std::filesystem::path(SEVENTY_DATA_DIR) / "icons", dir / "bin" / "icons",
+                          std::filesystem::copy_options::recursive);
+    RunResult run = runUnderXvfb(dir, quoted(dir / "bin" / "other-name") +
+                                          " --data=\"$data\" --start=14 --stop-after=126.88 >/dev/null 2>&1 & p=$!\n"
+                                          "window; xprop -id \"$w\" WM_CLASS _NET_WM_ICON | head -c 200; echo; wait $p\n",
+                                 "1024x768x24");
+    EXPECT_NE(run.out.find("WM_CLASS(STRING) = \"seventy\", \"seventy\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Icon (48 x 48)"), std::string::npos) << run.out;
+}
+
+TEST(Watching, AltEnterTwiceWithoutAWindowManagerGivesTheWholePictureBack) {
+    if (!haveXvfbAndXdotool() || !haveProgram("import") || !haveProgram("compare"))
+        GTEST_SKIP() << "xvfb-run, xdotool or imagemagick is not installed";
+    std::filesystem::path dir = freshFolder("watching-alt-enter");
+    // Paused, the window's picture stands still: after full screen and back it is the same.
+    const std::string a = quoted(dir / "before.png"), b = quoted(dir / "after.png");
+    RunResult run = runUnderXvfb(dir,
+                                 "\"$bin\" --data=\"$data\" --start=14 --scale=2 >/dev/null 2>&1 & p=$!\n"
+                                 "window; sleep 4; xdotool key p; sleep 0.5; import -window \"$w\" " + a + "\n"
+                                 "xdotool key alt+Return; sleep 1; xdotool key alt+Return; sleep 1\n"
+                                 "import -window \"$w\" " + b + "\n"
+                                 "echo \"differ $(compare -metric AE " + a + " " + b + " null: 2>&1)\"\n"
+                                 "xdotool key Escape; wait $p\n",
+                                 "1024x768x24");
+    const size_t at = run.out.find("differ ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const double differing = std::atof(run.out.c_str() + at + 7);
+    EXPECT_LT(differing, 640 * 480 / 100) << "pixels of the 640x480 window changed: " << run.out;
+}
+
+TEST(Watching, FrameRatesTellTheTitleApartFromTheScenes) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("watching-title-rate");
+    // Three seconds of the title, which makes no frames while it fades its palette: it is not
+    // reported as a slow run of the scenes.
+    RunResult run = runUnderXvfb(dir, "\"$bin\" --data=\"$data\" --stop-after=3 --frame-rates\n", "1024x768x24");
+    EXPECT_NE(run.out.find("seventy: frames made 0.0 per second, shown "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in the title (it makes no frames"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("in the scenes"), std::string::npos) << run.out;
 }
 
 TEST(Watching, SigintFinishesARecordingThatPlaysToWhereItStopped) {
@@ -196,20 +261,22 @@ TEST(Watching, SigintFinishesARecordingThatPlaysToWhereItStopped) {
     EXPECT_NEAR(seconds, recorded, 0.2) << errors << probe.out;
 }
 
-TEST(Watching, SigtermFinishesTheHeaderOfAHeadlessWav) {
-    std::filesystem::path dir = freshFolder("watching-sigterm-wav");
-    const std::filesystem::path wav = dir / "sound.wav";
-    pid_t pid = startSeventy({"--headless", "--record-audio=" + wav.string()}, dir);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid, 60), 143) << readText(dir / "stderr.txt");
-    std::vector<uint8_t> bytes = readFile(wav);
-    ASSERT_GT(bytes.size(), 44u + 48000u * 4u) << "more than a second of sound was rendered";
-    EXPECT_EQ(le32(bytes, 4), bytes.size() - 8) << "RIFF size";
-    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << "data size";
-    EXPECT_NE(readText(dir / "stdout.txt").find(" -s for manual sound config"), std::string::npos)
-        << "the shutdown's hint line";
+TEST(Watching, SigtermAndSighupFinishTheHeaderOfAHeadlessWav) {
+    for (const auto& [signo, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        std::filesystem::path dir = freshFolder("watching-signal-wav");
+        const std::filesystem::path wav = dir / "sound.wav";
+        pid_t pid = startSeventy({"--headless", "--record-audio=" + wav.string()}, dir);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(pid, signo);
+        EXPECT_EQ(waitFor(pid, 60), status) << readText(dir / "stderr.txt");
+        std::vector<uint8_t> bytes = readFile(wav);
+        ASSERT_GT(bytes.size(), 44u + 48000u * 4u) << "more than a second of sound was rendered";
+        EXPECT_EQ(le32(bytes, 4), bytes.size() - 8) << "RIFF size";
+        EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << "data size";
+        EXPECT_NE(readText(dir / "stdout.txt").find(" -s for manual sound config"), std::string::npos)
+            << "the shutdown's hint line";
+    }
 }
 
 TEST(Watching, EightBitTitleLinesAreOnTheTextScreenOfASnapshot) {

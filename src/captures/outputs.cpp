@@ -42,9 +42,9 @@ std::string outputsProblem(const PlatformOptions& options) {
     return "";
 }
 
-void markOutputFailed(Pc& pc) {
+void markOutputFailed(Pc* pc) {
     failed = true;
-    pressKey(pc, 1);
+    if (pc) pressKey(*pc, 1);
 }
 
 bool outputFailed() { return failed; }

@@ -15,6 +15,7 @@ void setGreyRamp(Pc& pc) {
 
 void pollShowStatus(Show& show) {
     pollMusicStatus(show.pc, show.playHandle, show.status);
+    show.pc.musicStatus = show.status;
     viewerNoteStatus(show.status);  // the window's overlay shows what the show saw last
 }
 

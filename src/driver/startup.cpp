@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/assets.h"
+#include "driver/datacheck.h"
 #include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
@@ -120,6 +121,13 @@ int startShow(Show& show, Host& host, const PlatformOptions& line, const std::ve
     show.configurationRequest = options.configurationRequest;
     show.dataDir = line.dataDir;
 
+    // Every fault of the folder at once, in the words of --check-data; warnings are left to it.
+    {
+        const DataReport report = checkDataFolder(show.dataDir, !show.eightBitOnly);
+        for (const Finding& finding : report.findings)
+            if (finding.severity == Severity::error) std::fprintf(stderr, "seventy: %s\n", findingLine(finding).c_str());
+        if (report.errors()) return 1;
+    }
     try {
         prepareShow(show);
     } catch (const StartupError& e) {
@@ -129,6 +137,16 @@ int startShow(Show& show, Host& host, const PlatformOptions& line, const std::ve
 
     platformStartup(show.pc, host, line);
     if (testTickHook) setVirtualTickHook(show.pc, testTickHook);
+    // Without a display nothing could be shown: said before the sound device is opened. The
+    // original's lines (its VESA check, or nothing with -m) come first.
+    if (const std::string problem = displayProblem(show.pc); !problem.empty()) {
+        if (!show.eightBitOnly) {
+            printText(show.pc, "\nVesa driver not found!\n");
+            printText(show.pc, "Univbe may help.\n");
+        }
+        platformShutdown(show.pc);
+        return reportNoDisplay(problem);
+    }
     selectMusicSource(show.pc, line.scriptedMusic ? MusicSource::scripted : MusicSource::player);
 
     // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
@@ -155,24 +173,12 @@ int startShow(Show& show, Host& host, const PlatformOptions& line, const std::ve
         return 1;
     }
 
-    if (show.eightBitOnly) {
-        // 8-bit mode needs no VESA check, but without a display the show would run unseen.
-        if (const std::string problem = displayProblem(show.pc); !problem.empty()) {
-            shutdownMusic(show);
-            platformShutdown(show.pc);
-            return reportNoDisplay(problem);
-        }
-    } else {
+    // 8-bit mode needs no VESA check.
+    if (!show.eightBitOnly) {
         const char* missing = nullptr;
         if (vbeDetect(show.pc) != 0) {
             printText(show.pc, "\nVesa driver not found!\n");
             printText(show.pc, "Univbe may help.\n");
-            // Unlike the original's status 0: with no display nothing was shown.
-            if (const std::string problem = displayProblem(show.pc); !problem.empty()) {
-                shutdownMusic(show);
-                platformShutdown(show.pc);
-                return reportNoDisplay(problem);
-            }
         } else if ((show.hiColorMode = vbeFindMode(show.pc, 16, 320, 200)) == 0xFFFF) {
             missing = "You need 320x200 16 bit (vesa >=2.0).\n";
         } else if ((show.titleMode = vbeFindMode(show.pc, 8, 640, 480)) == 0xFFFF) {
@@ -254,6 +260,13 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
     if (line.version) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
+    }
+    if (!line.checkDataDir.empty()) {
+        const DataReport report = checkDataFolder(line.checkDataDir);
+        for (const std::string& text : reportLines(report, assetPath(line.checkDataDir, "dati\\demo.s3m")))
+            std::printf("%s\n", text.c_str());
+        if (report.findings.empty()) std::printf("%s: no faults found\n", assetPath(line.checkDataDir, "dati").c_str());
+        return report.errors() ? 1 : 0;
     }
     // Without --data the data is looked for in the usual places; none holding it is said now.
     if (!line.dataDirGiven) {

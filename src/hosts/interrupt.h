@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as a request to end the show: the handler only notes the signal, and the
+// SIGINT, SIGTERM and SIGHUP as a request to end the show: the handler only notes the signal, and the
 // show's Escape test sees it, so the run ends through its normal shutdown.
 #pragma once
 

@@ -19,6 +19,7 @@
 #include "captures/snapshot.h"
 #include "hosts/viewer.h"
 #include "hosts/window.h"
+#include "study/study.h"
 #ifdef __EMSCRIPTEN__
 #include "hosts/web/web.h"
 #endif
@@ -85,7 +86,7 @@ void runTimedEvents(Pc& pc) {
             s.snapshotsBeforeStart = true;
             continue;
         }
-        if (!writeScreenPng(pc, snapshotFileName(s.options.snapshotPrefix, ms))) markOutputFailed(pc);
+        if (!writeScreenPng(pc, snapshotFileName(s.options.snapshotPrefix, ms))) markOutputFailed(&pc);
     }
 }
 
@@ -134,6 +135,7 @@ void platformStartup(Pc& pc, Host& host, const PlatformOptions& options) {
     else if (options.fromOrder >= 0 && !(options.fromOrder == 16 && options.fromRow == 0)) s.startTick = -1;
     s.ahead = s.startTick != 0;
     resetKeyboard(pc);
+    startStudy(s.options);
     pc.displayAvailable = true;
     if (!options.headless && !windowOpen(pc, options)) pc.displayAvailable = false;
     if (windowIsOpen()) startViewer(pc, options);
@@ -158,6 +160,7 @@ void platformShutdown(Pc& pc) {
     reportMissedSnapshots(pc);
     finishRecording();
     if (!s.options.headless) windowClose();
+    stopStudy();
 }
 
 const PlatformOptions& platformOptions(const Pc& pc) { return state(pc).options; }
@@ -192,13 +195,23 @@ bool machineFrameUnseen(const Pc& pc) {
     return s.ahead && s.startTick > 0 && static_cast<int64_t>(pc.ticks) + 3 < s.startTick;
 }
 
-void noteStartStatus(Pc& pc, const MusicStatus& status) {
-    PlatformState& s = state(pc);
-    if (!s.ahead || s.startTick >= 0) return;
+bool startTickUnknown(const Pc& pc) { return pc.host != nullptr && state(pc).ahead && state(pc).startTick < 0; }
+
+bool isStartStatus(const Pc& pc, const MusicStatus& status) {
+    const PlatformState& s = state(pc);
     const int32_t order = s.options.fromOrder;
     // Orders 16 and later are those of the title, before the song first wraps.
     const bool pass = order >= 16 ? status.songLoopCount == 0 : status.songLoopCount >= 1;
-    if (pass && status.position == order && status.row >= s.options.fromRow) s.startTick = static_cast<int64_t>(pc.ticks) + 1;
+    return pass && status.position == order && status.row >= s.options.fromRow;
+}
+
+void setStartTick(Pc& pc, int64_t tick) {
+    PlatformState& s = state(pc);
+    if (s.ahead && s.startTick < 0 && tick > static_cast<int64_t>(pc.ticks)) s.startTick = tick;
+}
+
+void noteStartStatus(Pc& pc, const MusicStatus& status) {
+    if (startTickUnknown(pc) && isStartStatus(pc, status)) setStartTick(pc, static_cast<int64_t>(pc.ticks) + 1);
 }
 
 double machineTime(const Pc& pc) {
@@ -274,6 +287,7 @@ void machineFramePresented(Pc& pc) {
     if (pc.host == nullptr) return;
     PlatformState& s = state(pc);
     if (s.ahead) return;
+    studyFramePresented();
     if (s.presentHook) s.presentHook(pc);
     if (s.options.headless) return;
     paceFrame(pc);

@@ -8,6 +8,7 @@
 
 #include "base/pixels.h"
 #include "base/zeroed.h"
+#include "machine/host.h"
 #include "machine/text_screen.h"
 
 enum class VideoMode { text, mode13h, vbe };
@@ -77,6 +78,7 @@ struct Pc {
     uint64_t ticks = 0;          // the virtual clock: ticks of 1/70 s since the machine started
     TickCount tickCounter;       // the show's 70 Hz counter (the timer adds 1, the show clears it)
     void (*timerCallback)(Pc&) = nullptr;  // what the timer runs each tick (onTimerTick)
+    MusicStatus musicStatus;     // the music's status as the show last polled it
     Host* host = nullptr;        // what runs the machine: its clock, waits and outputs
     Pc();
 };

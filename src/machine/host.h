@@ -54,6 +54,7 @@ struct PlatformOptions {
     bool printRates = false;            // --frame-rates: frames made and shown per second, at the end
     std::string screenshotDir;          // --screenshot-dir: where F12 writes (empty: the pictures folder)
     std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times
+    uint8_t views = 0;                  // --view: x-ray views in snapshots, recordings and the window (study/views.h)
     std::vector<std::string> extra;
 };
 
@@ -83,6 +84,12 @@ bool machineRunsAhead(const Pc& pc);
 // The status the show has just polled, the poll's tick about to end: a start at an order and row
 // begins when the music is there.
 void noteStartStatus(Pc& pc, const MusicStatus& status);
+// A start at an order and row whose tick is not known yet; whether a status is the one it waits
+// for; and its tick when the music's course is known ahead (the machine then skips the drawing
+// of the frames before it that no one sees).
+bool startTickUnknown(const Pc& pc);
+bool isStartStatus(const Pc& pc, const MusicStatus& status);
+void setStartTick(Pc& pc, int64_t tick);
 // Whether the frame the show makes now is one no one will see: the machine runs ahead to a start
 // at least three ticks away, and every later frame overwrites what this one would draw. Scenes
 // whose frames depend on nothing drawn before skip the drawing then (not the state it updates).
@@ -93,13 +100,16 @@ void printText(Pc& pc, const char* text);
 // Runs at the end of each virtual tick, before the clock moves on (the recorder takes the
 // tick's picture and sound there); nullptr removes it.
 void setVirtualTickHook(Pc& pc, TickHook hook);
-// A signal (SIGINT, SIGTERM) asked the show to end: its number, or 0.
+// A signal (SIGINT, SIGTERM, SIGHUP) asked the show to end: its number, or 0. A second signal
+// ends the program at once (with status 128 + its number), killing the process group below.
 int interruptSignal();
-// "SIGINT", "SIGTERM" (or "signal N").
+// The process group of a helper program (ffmpeg) that must not outlive the show; 0 for none.
+void setInterruptChildGroup(int group);
+// "SIGINT", "SIGTERM", "SIGHUP" (or "signal N").
 const char* interruptSignalName(int signo);
 // A requested output could not be written completely (its writer has named the file and the
-// fault): the show ends at its next Escape test and the run ends with status 1.
-void markOutputFailed(Pc& pc);
+// fault): the run ends with status 1, and the show of `pc` (if any) at its next Escape test.
+void markOutputFailed(Pc* pc);
 // The delay the host's sound output adds after its device (a browser's audio context), seconds.
 double hostOutputLatency();
 

@@ -14,6 +14,11 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/file_read.h"
+#include "base/location.h"
 #include "machine/display.h"
 #include "machine/picture.h"
 
@@ -24,6 +29,11 @@
 #endif
 #ifndef SEVENTY_CONSOLE_FONT_SUFFIX
 #define SEVENTY_CONSOLE_FONT_SUFFIX ".psf.gz"
+#endif
+// The installed data's folder relative to the installed program's; an install carries a copy of
+// the console font in its consolefonts folder.
+#ifndef SEVENTY_DATA_FROM_BIN
+#define SEVENTY_DATA_FROM_BIN "../share/seventy"
 #endif
 
 namespace {
@@ -56,23 +66,7 @@ constexpr uint8_t textColours[16][3] = {
 #ifndef SEVENTY_HAVE_ZLIB
 // A build without zlib (such as one for the browser) reads fonts that are not compressed.
 bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    uint8_t buffer[16384];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > fontFileLimit) break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || bytes.size() > fontFileLimit) {
-        error = failed ? "read error" : "larger than any console font";
-        return false;
-    }
+    if (!readWholeFile(path, fontFileLimit, "a console font", bytes, error)) return false;
     if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
         error = "gzip-compressed, and this build reads no compressed fonts";
         return false;
@@ -81,10 +75,15 @@ bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
 }
 #else
 bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    // gzread reads a file that is not compressed as it is.
-    gzFile file = gzopen(path.c_str(), "rb");
+    // Opened as every input is (a FIFO or device refused before any read), then read through
+    // zlib, whose gzread reads a file that is not compressed as it is.
+    InputFile input;
+    if (!openInputFile(path, input, error)) return false;
+    const int fd = fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
+    gzFile file = fd >= 0 ? gzdopen(fd, "rb") : nullptr;
     if (!file) {
-        error = std::strerror(errno);
+        error = std::string("cannot read: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
         return false;
     }
     bytes.clear();
@@ -250,8 +249,14 @@ const TextFont& textScreenFont() {
             candidates.emplace_back(chosen);
         } else {
             // scripts/build-web.sh packs the first of these found, in the same order.
-            for (const char* name : {"default8x16", "Lat15-VGA16", "Uni2-VGA16", "Uni1-VGA16", "Lat2-VGA16"})
-                candidates.push_back(std::string(SEVENTY_CONSOLE_FONT_FOLDER "/") + name + SEVENTY_CONSOLE_FONT_SUFFIX);
+            // The system's fonts first, then the copy installed beside the program.
+            const std::string installed = executableFolder();
+            for (const std::string& folder : {std::string(SEVENTY_CONSOLE_FONT_FOLDER),
+                                              installed.empty() ? std::string() : installed + "/" SEVENTY_DATA_FROM_BIN "/consolefonts"}) {
+                if (folder.empty()) continue;
+                for (const char* name : {"default8x16", "Lat15-VGA16", "Uni2-VGA16", "Uni1-VGA16", "Lat2-VGA16"})
+                    candidates.push_back(folder + "/" + name + SEVENTY_CONSOLE_FONT_SUFFIX);
+            }
         }
         std::string faults;
         for (const std::string& path : candidates) {

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -20,8 +19,9 @@
 #include "base/arith.h"
 #include "base/file_read.h"
 #include "machine/display.h"
-#include "music/setup_screen.h"
 #include "machine/host.h"
+#include "music/setup_screen.h"
+#include "music/wav_file.h"
 
 namespace {
 
@@ -30,85 +30,6 @@ constexpr int32_t ticksPerSecond = 70;
 // The fastest tick of a Scream Tracker 3 module (tempo 255) lasts 2.5 / 255 s; chunks of at most
 // rate / 128 frames stay shorter, so every row is seen after at least one chunk.
 constexpr int32_t chunkDivisor = 128;
-
-// The WAV file of a headless run (48000 Hz, 16-bit stereo); sizes are patched in when it closes.
-struct WavRecording {
-    std::FILE* file = nullptr;
-    std::string path;
-    uint32_t dataBytes = 0;
-    Pc* pc = nullptr;  // the machine whose run a failed write ends
-};
-
-void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-bool writeWavHeader(WavRecording& wav) {
-    std::vector<uint8_t> h;
-    h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    putLe(h, 36 + wav.dataBytes, 4);
-    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    putLe(h, 16, 4);
-    putLe(h, 1, 2);  // PCM
-    putLe(h, 2, 2);  // stereo
-    putLe(h, headlessRate, 4);
-    putLe(h, headlessRate * 4, 4);
-    putLe(h, 4, 2);
-    putLe(h, 16, 2);
-    h.insert(h.end(), {'d', 'a', 't', 'a'});
-    putLe(h, wav.dataBytes, 4);
-    return std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), wav.file) == h.size() &&
-           std::fseek(wav.file, 0, SEEK_END) == 0;
-}
-
-// A failed write: named once, the file closed, and the run's failure.
-void failWav(WavRecording& wav) {
-    std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(),
-                 errno ? std::strerror(errno) : "write error");
-    if (wav.file) std::fclose(wav.file);
-    wav.file = nullptr;
-    markOutputFailed(*wav.pc);
-}
-
-bool openWav(WavRecording& wav, const std::string& path) {
-    wav.path = path;
-    wav.dataBytes = 0;
-    errno = 0;
-    wav.file = std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr || !writeWavHeader(wav)) {
-        failWav(wav);
-        return false;
-    }
-    return true;
-}
-
-void appendWav(WavRecording& wav, const std::vector<int16_t>& samples) {
-    if (wav.file == nullptr) return;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(samples.size() * 2);
-    for (int16_t v : samples) putLe(bytes, static_cast<uint16_t>(v), 2);
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), wav.file) != bytes.size()) {
-        failWav(wav);
-        return;
-    }
-    wav.dataBytes += static_cast<uint32_t>(bytes.size());
-}
-
-void closeWav(WavRecording& wav) {
-    if (wav.file == nullptr) return;
-    errno = 0;
-    if (!writeWavHeader(wav) || std::fflush(wav.file) != 0) {
-        failWav(wav);
-        return;
-    }
-    const int closed = std::fclose(wav.file);
-    wav.file = nullptr;
-    if (closed != 0) {
-        std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(), std::strerror(errno));
-        markOutputFailed(*wav.pc);
-    }
-}
 
 struct LoadedModule {
     ModuleRenderer renderer;
@@ -123,6 +44,7 @@ struct PlayerState {
     std::mutex lock;  // the sound device's thread renders under it
     bool soundOutput = false;
     SoundSetup setup;
+    std::string noSound;  // why no sound device could be had, said once when the show starts silent
     uint32_t device = 0;  // the host's sound device, 0 for none
     int32_t deviceBufferFrames = 0;
     std::vector<std::unique_ptr<LoadedModule>> modules;  // module handle = index + 1
@@ -355,7 +277,11 @@ int playerStartup(Pc& pc) {
         s.ahead = machineRunsAhead(pc);
     }
     s.setup = SoundSetup{};
-    if (!s.headless && !s.soundOutput) s.soundOutput = startSoundOutput();
+    s.noSound.clear();
+    if (!s.headless && !s.soundOutput) {
+        s.soundOutput = startSoundOutput();
+        if (!s.soundOutput) s.noSound = std::string("the sound output could not start (") + soundDeviceError() + ")";
+    }
     return 1;
 }
 
@@ -374,7 +300,10 @@ int playerDetectDevice(Pc& pc) {
     SoundSetup setup;
     setup.sampleRate = s.setup.sampleRate;
     // The device found is kept open (paused) for musicInit, so it is opened only once.
-    if (!s.headless && s.soundOutput) s.device = openDevice(s, setup, s.deviceBufferFrames);
+    if (!s.headless && s.soundOutput) {
+        s.device = openDevice(s, setup, s.deviceBufferFrames);
+        if (s.device == 0) s.noSound = std::string("no sound device could be opened (") + soundDeviceError() + ")";
+    }
     setup.silent = s.device == 0;  // no card answers: the silent device
     s.setup = setup;
     return 1;
@@ -390,6 +319,7 @@ int playerConfigure(Pc& pc) {
     if (result == 0) return 0;
     closeDevice(s);  // musicInit opens the chosen one
     s.setup = setup;
+    s.noSound.clear();  // a choice on the screen: "no sound" is no fault, a device that fails is said
     return 1;
 }
 
@@ -403,11 +333,14 @@ int playerInit(Pc& pc) {
     if (s.setup.silent || !s.soundOutput) {
         closeDevice(s);
         s.setup.silent = true;
+        // Said when no device could be had; "no sound" chosen on the set-up screen is not a fault.
+        if (!s.noSound.empty())
+            std::fprintf(stderr, "seventy: playing without sound: %s\n", s.noSound.c_str());
         return 1;
     }
     if (s.device == 0) s.device = openDevice(s, s.setup, s.deviceBufferFrames);
     if (s.device == 0) {
-        std::fprintf(stderr, "seventy: the sound device \"%s\" cannot be opened (%s); playing without sound\n",
+        std::fprintf(stderr, "seventy: playing without sound: the sound device \"%s\" cannot be opened (%s)\n",
                      s.setup.deviceName.empty() ? "default" : s.setup.deviceName.c_str(), soundDeviceError());
         s.setup.silent = true;
         return 1;
@@ -467,6 +400,8 @@ int playerLoadModule(Pc& pc, const char* path) {
             return 0;
         }
     }
+    for (const std::string& warning : loaded->renderer.song.warnings)
+        std::fprintf(stderr, "seventy: %s: damaged, played as the player can: %s\n", path, warning.c_str());
     std::lock_guard<std::mutex> guard(s.lock);
     for (size_t i = 0; i < s.modules.size(); ++i) {
         if (!s.modules[i]) {
@@ -503,12 +438,44 @@ int playerPlay(Pc& pc, int moduleHandle, bool loop) {
     return s.playHandle;
 }
 
+namespace {
+
+// A start at an order and row: a second renderer plays the same song from the same place, tick by
+// tick as the polls will, to find the tick whose status the start waits for (for at most an hour).
+void findStartTick(Pc& pc, const ModuleRenderer& playing) {
+    ModuleRenderer ahead;
+    std::string error;
+    if (!openRenderer(ahead, playing.song, playing.sampleRate, error)) {
+        closeRenderer(ahead);
+        return;
+    }
+    restartRenderer(ahead, true);
+    ahead.tracker = playing.tracker;
+    if (ahead.module != nullptr)
+        openmpt_module_set_position_order_row(ahead.module, openmpt_module_get_current_order(playing.module),
+                                              openmpt_module_get_current_row(playing.module));
+    std::vector<int16_t> scratch;
+    for (int64_t n = 0; n < 3600 * ticksPerSecond && !ahead.ended; ++n) {
+        const int32_t frames = framesOfTick(n, ahead.sampleRate);
+        scratch.resize(2 * static_cast<size_t>(frames));
+        renderFrames(ahead, scratch.data(), frames);
+        if (isStartStatus(pc, ahead.tracker.status)) {
+            setStartTick(pc, n + 1);
+            break;
+        }
+    }
+    closeRenderer(ahead);
+}
+
+}  // namespace
+
 void playerSetPosition(Pc& pc, int playHandle, int order) {
     PlayerState& s = state(pc);
     std::lock_guard<std::mutex> guard(s.lock);
     ModuleRenderer* r = activeRenderer(s);
     if (r == nullptr || playHandle != s.playHandle) return;
     setRendererPosition(*r, order);
+    if (startTickUnknown(pc)) findStartTick(pc, *r);
 }
 
 void playerPollStatus(Pc& pc, int playHandle, MusicStatus& status) {

@@ -1,5 +1,5 @@
 // Reads the running executable's folder from the kernel's /proc/self/exe link.
-#include "hosts/location.h"
+#include "base/location.h"
 
 #include <filesystem>
 #include <system_error>
