@@ -33,7 +33,8 @@ RunResult checkData(const fs::path& dir) { return runCommand("'" SEVENTY_BINARY 
 TEST(DataCheck, TheShowsOwnFolderHasNoErrorAndItsCourse) {
     RunResult run = checkData(SEVENTY_DATA_DIR);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.find("(to mend:"), run.out.find("tunna.raw: warning")) << "no finding but, at most, a warning" << run.out;
+    EXPECT_EQ(run.out.find("(to mend:"), std::string::npos) << "no finding at all\n" << run.out;
+    EXPECT_NE(run.out.find("dati: no faults found"), std::string::npos) << run.out;
     for (const char* scene : {"title picture", "picture cube", "grey bar", "still picture", "stella", "tunnel"})
         EXPECT_NE(run.out.find(std::string("course: ") + scene), std::string::npos) << scene << "\n" << run.out;
     EXPECT_NE(run.out.find("the show lasts 2:18.2 and ends at order 16"), std::string::npos) << run.out;

@@ -217,7 +217,7 @@ TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
     checkFrames(server, times, "-m", "m&");
 }
 
-// A pack as the page gets it when dropped (?pack= stands for the drop): a zip of the sample
+// A pack as the page gets it when dropped (?pack= stands for the drop in the frame runs): a zip of the sample
 // pack's data folder plays with the native frames of that folder; a damaged one shows the lines
 // of --check-data and plays nothing.
 TEST_F(WebPage, ADroppedPackPlaysOrShowsItsCheck) {
@@ -254,6 +254,18 @@ TEST_F(WebPage, ADroppedPackPlaysOrShowsItsCheck) {
     const std::string folder = (dir / "bad").string();
     EXPECT_EQ(pageTitle(server, "pack=" + badZip.path.filename().string() + "&at=1"),
               "seventy pack error: /pack" + first.substr(folder.size())) << check.out;
+
+    // Dragged from the file manager: the pack's folder is ready to play; the damaged zip shows
+    // its check.
+    const std::string page = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html";
+    auto drop = [&](const fs::path& what) {
+        return runCommand("timeout -k 5 180 python3 '" SEVENTY_SOURCE_DIR "/tests/web/drop_check.py' '" + page + "' " +
+                          quoted(what) + " 2>&1");
+    };
+    RunResult folderDrop = drop(dir / "dati");
+    EXPECT_NE(folderDrop.out.find("status The pack is ready."), std::string::npos) << folderDrop.out;
+    RunResult zipDrop = drop(badZip.path);
+    EXPECT_NE(zipDrop.out.find("status /pack" + first.substr(folder.size())), std::string::npos) << zipDrop.out;
 }
 
 // From order 0 (the cube): the title before it makes no frames, it only pulses its palette.
