@@ -181,6 +181,16 @@ int runWholeShow(int argc, const char* const* argv) {
     }
 
     platformStartup(line.platform);
+    // Without a display nothing could be shown: said before the sound device is opened. The
+    // original's lines (its VESA check, or nothing with -m) come first.
+    if (const std::string problem = displayProblem(); !problem.empty()) {
+        if (!show.eightBitOnly) {
+            printText("\nVesa driver not found!\n");
+            printText("Univbe may help.\n");
+        }
+        platformShutdown();
+        return reportNoDisplay(problem);
+    }
     selectMusicSource(line.platform.scriptedMusic ? MusicSource::scripted : MusicSource::player);
 
     // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
@@ -207,24 +217,12 @@ int runWholeShow(int argc, const char* const* argv) {
         return 1;
     }
 
-    if (show.eightBitOnly) {
-        // 8-bit mode needs no VESA check, but without a display the show would run unseen.
-        if (const std::string problem = displayProblem(); !problem.empty()) {
-            shutdownMusic(show);
-            platformShutdown();
-            return reportNoDisplay(problem);
-        }
-    } else {
+    // 8-bit mode needs no VESA check.
+    if (!show.eightBitOnly) {
         const char* missing = nullptr;
         if (vbeDetect() != 0) {
             printText("\nVesa driver not found!\n");
             printText("Univbe may help.\n");
-            // Unlike the original's status 0: with no display nothing was shown.
-            if (const std::string problem = displayProblem(); !problem.empty()) {
-                shutdownMusic(show);
-                platformShutdown();
-                return reportNoDisplay(problem);
-            }
         } else if ((show.hiColorMode = vbeFindMode(16, 320, 200)) == 0xFFFF) {
             missing = "You need 320x200 16 bit (vesa >=2.0).\n";
         } else if ((show.titleMode = vbeFindMode(8, 640, 480)) == 0xFFFF) {

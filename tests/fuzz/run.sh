@@ -37,7 +37,7 @@ work=$(cd "$work" && pwd)
 # The build: the whole show library instrumented for coverage, one executable per target.
 if [ ! -f "$work/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$work" -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="-g -O1" -DSEVENTY_FUZZ=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS="-g -O1" -DSEVENTY_FUZZ=ON -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF >/dev/null
 fi
 build_targets=()
 for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done

@@ -30,4 +30,4 @@ add_custom_command(OUTPUT ${PACK_MANPAGE}
   DEPENDS ${CMAKE_SOURCE_DIR}/doc/seventy-pack.1
   COMMENT "Compressing the manual page of seventy-pack")
 add_custom_target(seventy-pack-manpage ALL DEPENDS ${PACK_MANPAGE})
-install(FILES ${PACK_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PACK_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)

@@ -17,6 +17,7 @@
 #include "platform/snapshot.h"
 #include "platform/web/web.h"
 #include "platform/window.h"
+#include "study/study.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void webToggleFullScreen() { toggleFullScreen(); }
 bool writeScreenPng(const std::string& path) {
     ScreenImage image;
     captureScreen(image);
+    addOutputViews(image, snapshotViewWidth);
     const std::string hex = sha256Hex(image.rgb);
     drawOnPage(image.rgb.data(), image.width, image.height, 0);
     noteFrame(path.c_str(), hex.c_str());
