@@ -71,12 +71,8 @@ if [ ! -f "$prefix/lib/libopenmpt.a" ]; then
 fi
 
 # zlib's inflate, for the zipped packs dropped on the page: compiled with the show from Debian's source.
-zlib_source=$(ls -d "$deps"/zlib-*/ 2>/dev/null | head -1)
-if [ -z "$zlib_source" ] || [ ! -f "$zlib_source/inflate.c" ]; then
-  (cd "$deps" && apt-get source zlib)
-  zlib_source=$(ls -d "$deps"/zlib-*/ 2>/dev/null | head -1)
-fi
-[ -n "$zlib_source" ] && [ -f "$zlib_source/inflate.c" ] || { echo "build-web: apt-get source zlib gave no zlib source" >&2; exit 1; }
+zlib_source=$(fetch_source zlib)
+[ -f "$zlib_source/inflate.c" ] || { echo "build-web: $zlib_source holds no inflate.c" >&2; exit 1; }
 
 # The data folder comes from the native asset generator, the same bytes as the native show reads.
 cmake --build "$native" --target data -j "$jobs"
@@ -99,7 +95,7 @@ done
 
 emcmake cmake -S . -B "$out/show" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF \
   -DSEVENTY_WEB_PREFIX="$prefix" -DSEVENTY_WEB_DATA="$root/$native/dati" -DSEVENTY_WEB_FONT="$font" \
-  -DSEVENTY_WEB_ZLIB="${zlib_source%/}"
+  -DSEVENTY_WEB_ZLIB="$zlib_source"
 cmake --build "$out/show" -j "$jobs"
 
 site=$out/site
