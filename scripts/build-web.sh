@@ -67,7 +67,16 @@ if [ ! -f "$prefix/lib/libopenmpt.a" ]; then
       --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile --without-portaudio \
       --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac --disable-openmpt123 \
       --disable-examples --disable-tests --disable-doxygen-doc CXXFLAGS=-O2 CFLAGS=-O2 &&
-    emmake make -j "$jobs" && emmake make install)
+    emmake make -j "$jobs")
+  # Copied by hand: libtool's install cannot take a folder whose path holds a space.
+  mkdir -p "$prefix/lib" "$prefix/include/libopenmpt"
+  cp "$openmpt_source/.libs/libopenmpt.a" "$prefix/lib/libopenmpt.a.new"
+  for header in libopenmpt.h libopenmpt.hpp libopenmpt_config.h libopenmpt_ext.h libopenmpt_ext.hpp \
+    libopenmpt_stream_callbacks_buffer.h libopenmpt_stream_callbacks_fd.h libopenmpt_stream_callbacks_file.h \
+    libopenmpt_version.h; do
+    cp "$openmpt_source/libopenmpt/$header" "$prefix/include/libopenmpt/"
+  done
+  mv "$prefix/lib/libopenmpt.a.new" "$prefix/lib/libopenmpt.a"
 fi
 
 # zlib's inflate, for the zipped packs dropped on the page: compiled with the show from Debian's source.
