@@ -58,9 +58,10 @@ target_link_options(seventy PRIVATE -O2 -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_
   -sEXPORTED_FUNCTIONS=_main,_seventyDrawTitle,_seventyDrawEightBitTitle,_seventyFramesMade,_seventyFramesShown,_seventyTapKey,_seventyViewerState,_seventyPointer,_seventyArgumentsProblem,_seventyUnpackZip,_seventyGatherPack
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall
   -sMAX_WEBGL_VERSION=1 -lGL -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/library_funcs.json
-  "SHELL:--preload-file ${SEVENTY_WEB_DATA}@/dati" "SHELL:--exclude-file ${SEVENTY_WEB_DATA}/.stamp"
-  "SHELL:--preload-file ${SEVENTY_WEB_FONT}@/consolefonts/${WEB_FONT_NAME}")
-# ("SHELL:" keeps CMake from merging the two --preload-file options into one.) The link step packs
+  "SHELL:--preload-file \"${SEVENTY_WEB_DATA}@/dati\"" "SHELL:--exclude-file \"${SEVENTY_WEB_DATA}/.stamp\""
+  "SHELL:--preload-file \"${SEVENTY_WEB_FONT}@/consolefonts/${WEB_FONT_NAME}\"")
+# ("SHELL:" keeps CMake from merging the two --preload-file options into one; the quotes keep a
+# path with a space in one piece.) The link step packs
 # the data: it is made again when dati is written again or the font changes.
 set_property(TARGET seventy APPEND PROPERTY LINK_DEPENDS "${SEVENTY_WEB_DATA}/.stamp" "${SEVENTY_WEB_FONT}")
 target_link_libraries(seventy PRIVATE ${SEVENTY_WEB_PREFIX}/lib/libSDL2.a ${SEVENTY_WEB_PREFIX}/lib/libopenmpt.a web_zlib)
