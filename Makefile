@@ -34,7 +34,7 @@ run: deps
 install: deps
 	@$(call check-writable,install)
 	$(MAKE) $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target seventy data desktop-files
+	cmake --build $(BUILD) -j $(JOBS) --target seventy seventy-pack seventy-pack-manpage data desktop-files
 	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 uninstall:

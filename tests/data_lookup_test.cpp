@@ -188,7 +188,11 @@ TEST(DataLookup, ProgramFindsTheDataThroughTheEnvironment) {
                                                          home.string() + " '" SEVENTY_BINARY "' --data=" +
                                                          nowhere.string() + " --headless 2>&1");
     EXPECT_EQ(given.status, 1);
-    EXPECT_EQ(given.out, "seventy: " + nowhere.string() + "/dati/cubi.3dr: cannot open: No such file or directory\n");
+    // Every file the folder lacks is named, each on its line.
+    EXPECT_NE(given.out.find("seventy: " + nowhere.string() + "/dati/cubi.3dr: cannot open: No such file or directory"),
+              std::string::npos) << given.out;
+    EXPECT_NE(given.out.find("seventy: " + nowhere.string() + "/dati/demo.s3m: cannot open: No such file or directory"),
+              std::string::npos) << given.out;
     for (const fs::path& dir : {home, elsewhere}) fs::remove_all(dir);
 }
 

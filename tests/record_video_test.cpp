@@ -160,7 +160,9 @@ TEST(RecordVideo, FfmpegIsHandedEachPictureAtTheVideosSize) {
     std::filesystem::create_directories(dir / "bin");
     {
         std::ofstream fake(dir / "bin" / "ffmpeg");
-        fake << "#!/bin/sh\necho \"$@\" > " << quoted(dir / "arguments.txt") << "\ncat <&3 >/dev/null &\ncat > "
+        // It writes the start of a Matroska file where it is told, as ffmpeg would.
+        fake << "#!/bin/sh\necho \"$@\" > " << quoted(dir / "arguments.txt")
+             << "\nfor out; do :; done\nprintf '\\032\\105\\337\\243' > \"$out\"\ncat <&3 >/dev/null &\ncat > "
              << quoted(dir / "pictures.yuv") << "\nwait\n";
     }
     std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/viewer.h"
+#include "study/views.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 p.dataDir = value;
                 line.dataDirGiven = true;
             }
+        } else if (name == "check-data") {
+            if (needValue()) line.checkDataDir = value;
         } else if (name == "scale") {
             if (needValue() && !parseInteger(value, p.scale, 1, 16)) bad("must be a whole number from 1 to 16");
         } else if (name == "fps") {
@@ -240,6 +243,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (noValue()) p.printRates = true;
         } else if (name == "screenshot-dir") {
             if (needValue()) p.screenshotDir = value;
+        } else if (name == "view") {
+            if (needValue() && !parseViewList(value, p.views))
+                bad("must be a list of palette, grid, wireframe, depth, texture and music, such as grid,texture");
         } else if (name == "press") {
             if (needValue() && !parsePresses(value, p.presses))
                 bad("must be a list of KEY@SECONDS, such as P@5,F12@5.5 (keys named as on the keyboard)");
@@ -273,6 +279,8 @@ const char* helpText() {
            "                       (default ~/.local/share/seventy), each folder of $XDG_DATA_DIRS\n"
            "                       (default /usr/local/share:/usr/share) with /seventy, and the\n"
            "                       data installed beside the program (../share/seventy)\n"
+"  --check-data=DIR     check every file of DIR/dati against what the show needs, one line a\n"
+           "                       finding with its mend, and the music's course; status 1 on an error\n"
            "  --start=ORDER        begin at this order of the music, in the scene that plays there\n"
            "                       (0-1 cube, 2 object, 3-5 floor, 6 still, 7 tube, 8-9 fettu,\n"
            "                       10-11 scena, 12-13 stella, 14-15 tunnel, 16 or more the title)\n"
@@ -290,6 +298,8 @@ const char* helpText() {
            "  --screenshot-dir=DIR where F12 writes its screenshots (default: the folder seventy in\n"
            "                       $XDG_PICTURES_DIR or ~/Pictures, else the current folder)\n"
            "  --press=KEY@S,...    press keys at these times in seconds (such as P@5,F12@5.5)\n"
+           "  --view=NAME,...      x-ray views over the picture of snapshots, recordings and the\n"
+           "                       window: palette, grid, wireframe, depth, texture, music\n"
            "  --record=FILE        make a video (.mp4 or .mkv) of the show with its sound through\n"
            "                       ffmpeg, on the virtual clock, faster than real time\n"
            "  --record-size=WxH    the video's picture size, 4:3 (default 960x720, at most 5760x4320)\n"
@@ -302,8 +312,9 @@ const char* helpText() {
            "\n"
            "Keys in the window: Escape ends the show; P pauses and resumes; F12 writes a screenshot;\n"
            "O shows the music position, sync value and the frames made and shown per second; M mutes;\n"
-           "Alt+Enter toggles full screen.\n"
+           "Alt+Enter toggles full screen; H or F1 shows every key; 1 to 6 switch the x-ray views\n"
+           "(palette, grid, wireframe, depth, texture, music) and 0 turns them off.\n"
            "\n"
-           "SIGINT (Ctrl+C) and SIGTERM end the show through its shutdown (recordings are finished),\n"
-           "with status 130 or 143. With no display the status is 1.\n";
+           "SIGINT (Ctrl+C), SIGTERM and SIGHUP end the show through its shutdown (recordings are\n"
+           "finished), with status 130, 143 or 129. With no display the status is 1.\n";
 }

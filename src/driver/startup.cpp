@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/assets.h"
+#include "driver/datacheck.h"
 #include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
@@ -122,6 +123,13 @@ int runWholeShow(int argc, const char* const* argv) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
     }
+    if (!line.checkDataDir.empty()) {
+        const DataReport report = checkDataFolder(line.checkDataDir);
+        for (const std::string& text : reportLines(report, assetPath(line.checkDataDir, "dati\\demo.s3m")))
+            std::printf("%s\n", text.c_str());
+        if (report.findings.empty()) std::printf("%s: no faults found\n", assetPath(line.checkDataDir, "dati").c_str());
+        return report.errors() ? 1 : 0;
+    }
     // Without --data the data is looked for in the usual places; none holding it is said now.
     if (!line.dataDirGiven) {
         DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
@@ -158,6 +166,13 @@ int runWholeShow(int argc, const char* const* argv) {
     show.configurationRequest = options.configurationRequest;
     show.dataDir = line.platform.dataDir;
 
+    // Every fault of the folder at once, in the words of --check-data; warnings are left to it.
+    {
+        const DataReport report = checkDataFolder(show.dataDir, !show.eightBitOnly);
+        for (const Finding& finding : report.findings)
+            if (finding.severity == Severity::error) std::fprintf(stderr, "seventy: %s\n", findingLine(finding).c_str());
+        if (report.errors()) return 1;
+    }
     try {
         prepareShow(show);
     } catch (const StartupError& e) {

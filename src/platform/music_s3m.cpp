@@ -7,9 +7,11 @@
 
 namespace {
 
+constexpr uint8_t commandA = 1;   // set speed
 constexpr uint8_t commandB = 2;   // position jump
 constexpr uint8_t commandC = 3;   // pattern break, its row in BCD
 constexpr uint8_t commandS = 19;  // special commands; SBx is the pattern loop
+constexpr uint8_t commandT = 20;  // set tempo
 constexpr uint8_t commandW = 23;  // the show's sync command
 constexpr size_t headerBytes = 0x60;
 constexpr size_t instrumentHeaderBytes = 80;
@@ -71,6 +73,10 @@ bool readPattern(const std::vector<uint8_t>& bytes, size_t start, int32_t number
                     }
                 } else if (command == commandS && (info >> 4) == 0xB && (info & 15) != 0) {
                     rowInfo.loop = true;
+                } else if (command == commandA && info != 0) {
+                    rowInfo.speed = info;
+                } else if (command == commandT && info >= 32) {
+                    rowInfo.tempo = info;
                 }
             }
             at += length;
@@ -114,8 +120,9 @@ bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& result, std::string
         size_t at = size_t{word(bytes, instrumentPointers + 2 * i)} * 16;
         if (at == 0) continue;
         if (!fits(bytes, at, instrumentHeaderBytes)) {
-            error = "instrument " + std::to_string(i + 1) + ": its header lies beyond the end of the file";
-            return false;
+            song.warnings.push_back("instrument " + std::to_string(i + 1) +
+                                    ": its header lies beyond the end of the file; it stays silent");
+            continue;
         }
         if (bytes[at] != 1) continue;  // not a PCM sample
         size_t start = ((size_t{bytes[at + 0x0D]} << 16) | word(bytes, at + 0x0E)) * 16;
@@ -150,11 +157,26 @@ const S3mRowInfo* s3mRowInfo(const S3mSong& song, int32_t pattern, int32_t row) 
     return &song.patterns[static_cast<size_t>(pattern)][static_cast<size_t>(row)];
 }
 
+namespace {
+
+// An order entry that names a pattern the module holds.
+bool namesPattern(const S3mSong& song, size_t order) { return song.orders[order] < song.patterns.size(); }
+
+}  // namespace
+
 int32_t s3mPlayableOrder(const S3mSong& song, int32_t order) {
     if (order < 0) return -1;
     for (size_t o = static_cast<size_t>(order); o < song.orders.size(); ++o) {
         if (song.orders[o] == s3mEndOfSong) return -1;
-        if (song.orders[o] != s3mMarker) return static_cast<int32_t>(o);
+        if (song.orders[o] != s3mMarker && namesPattern(song, o)) return static_cast<int32_t>(o);
+    }
+    return -1;
+}
+
+int32_t s3mRestartOrder(const S3mSong& song) {
+    for (size_t o = 0; o < song.orders.size(); ++o) {
+        if (song.orders[o] == s3mMarker) continue;
+        return namesPattern(song, o) ? static_cast<int32_t>(o) : -1;
     }
     return -1;
 }
@@ -184,9 +206,10 @@ S3mShowEnd s3mFollowShow(const S3mSong& song, int32_t startOrder, int32_t endOrd
         }
         int32_t playable = s3mPlayableOrder(song, next);
         if (playable < 0) {  // the end of the song: it starts again from the first order
-            playable = s3mPlayableOrder(song, 0);
+            playable = s3mRestartOrder(song);
             nextRow = 0;
-            if (playable < 0) return title ? S3mShowEnd::neverWraps : S3mShowEnd::neverReached;
+            // The music stops there, after the wrap the row follower has seen.
+            if (playable < 0) return S3mShowEnd::neverReached;
         }
         // The row follower's wrap: back to an earlier order, or to an earlier row of this one.
         const bool wrapped = playable < order || (playable == order && nextRow < lastRow);

@@ -18,6 +18,7 @@
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
 #include "platform/window.h"
+#include "study/study.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web.h"
 #endif
@@ -86,6 +87,7 @@ void platformStartup(const PlatformOptions& options) {
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
     resetKeyboard();
+    startStudy(s.options);
     setDisplayAvailable(true);
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
     if (windowIsOpen()) startViewer(options);
@@ -105,6 +107,7 @@ void platformShutdown() {
     reportMissedSnapshots();
     finishRecording();
     windowClose();
+    stopStudy();
 }
 
 const PlatformOptions& platformOptions() { return state().options; }

@@ -32,6 +32,7 @@ struct PlatformOptions {
     bool printRates = false;            // --frame-rates: frames made and shown per second, at the end
     std::string screenshotDir;          // --screenshot-dir: where F12 writes (empty: the pictures folder)
     std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times
+    uint8_t views = 0;                  // --view: x-ray views in snapshots, recordings and the window (study/views.h)
     std::vector<std::string> extra;
 };
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +25,14 @@
 #include <vector>
 
 #include "base/arith.h"
+#include "base/file_read.h"
+#include "base/file_write.h"
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
 #include "platform/video_scaler.h"
 #include "platform/viewer_picture.h"
+#include "study/study.h"
 
 extern char** environ;
 
@@ -39,6 +43,9 @@ constexpr int audioRate = 48000;          // the headless player's rate: 16-bit 
 constexpr int audioDescriptor = 3;        // ffmpeg reads the sound from /dev/fd/3
 constexpr size_t pendingFramesAllowed = 8;  // frames that may wait for ffmpeg before the show does
 constexpr int endlessMarginSeconds = 10;   // a show that never ends is recorded this much longer
+constexpr int overrunMarginSeconds = 60;   // a show that should end is recorded at most this much longer
+constexpr int ceilingSeconds = 3 * 3600;   // no recording runs longer, whatever the module says
+constexpr double signalGraceSeconds = 2;   // after SIGINT, SIGTERM or SIGHUP, ffmpeg's time to finish
 
 // Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes. The
 // pictures wait in buffers of their own behind `pending`, and written buffers are kept for
@@ -75,7 +82,8 @@ struct Recorder {
     bool failed = false;
     std::string path;
     int width = 960, height = 720;
-    pid_t ffmpeg = -1;
+    pid_t ffmpeg = -1;  // also its process group
+    int output = -1;    // the video file, open and locked for this run while ffmpeg writes it
     PipeOut video, audio;
     bool gentle = false;
     FlashSoftener softener;
@@ -84,7 +92,9 @@ struct Recorder {
     VideoBytes picture;  // the last picture taken from the scaler, or a spent buffer
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
-    int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
+    int64_t lastTick = 0;       // > 0: the recording stops here, the show not having ended
+    std::string lastTickReason;  // why it stops there
+    std::string stallReason;     // why ffmpeg takes no more frames, when known
     bool terminal = false;      // standard error is a terminal: one progress line, redrawn
     bool lineOpen = false;      // the progress line is on the terminal, without its line break
     int tenthsTold = -1;        // not a terminal: the last tenth of the run a line was printed for
@@ -202,6 +212,15 @@ void fail(Recorder& r, const std::string& why) {
     pressKey(1);  // the show ends at its next Escape test
 }
 
+// The disk of the video has no block left (for this user): ffmpeg can write no more, and says why
+// it stopped taking frames.
+bool diskFull(Recorder& r) {
+    struct statvfs disk;
+    if (r.output < 0 || fstatvfs(r.output, &disk) != 0 || (geteuid() == 0 ? disk.f_bfree : disk.f_bavail) != 0) return false;
+    r.stallReason = "the disk is full";
+    return true;
+}
+
 // Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set. False
 // when ffmpeg has gone or has taken nothing for a minute.
 bool pumpPipes(Recorder& r, bool wait) {
@@ -219,9 +238,11 @@ bool pumpPipes(Recorder& r, bool wait) {
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) {
         if (!wait) return true;
-        // ffmpeg takes nothing: is it still there, and still working?
+        // ffmpeg takes nothing: is it still there, and still working? Over a full disk it cannot
+        // be: that ends the recording at once.
         int status = 0;
         if (waitpid(r.ffmpeg, &status, WNOHANG) != 0) return false;
+        if (diskFull(r)) return false;
         return std::chrono::steady_clock::now() - r.lastWrite < std::chrono::seconds(60);
     }
     for (nfds_t i = 0; i < count; ++i) {
@@ -268,6 +289,7 @@ void recordTick() {
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
     if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
+    addOutputViews(r.screen, r.width);  // --view: drawn over the softened picture
     // Scaled to the video's size on the scaler's workers while the show goes on; what is ready
     // joins the pipe's bytes, in order.
     if (submitPicture(*r.scaler, r.screen, r.picture)) queuePicture(r.video, r.picture);
@@ -277,24 +299,28 @@ void recordTick() {
 
     // The sound goes first and may run ahead; frames wait in memory only up to a few.
     bool ok = pumpPipes(r, false);
-    while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes) ok = pumpPipes(r, true);
+    // A signal ends the wait: the show then ends at its next Escape test, whatever ffmpeg does.
+    while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes && interruptSignal() == 0) ok = pumpPipes(r, true);
     if (!ok) {
-        fail(r, "ffmpeg stopped taking frames");
+        fail(r, r.stallReason.empty() && !diskFull(r) ? "ffmpeg stopped taking frames" : r.stallReason);
         return;
     }
     if (r.lastTick > 0 && r.ticks == r.lastTick) {
         closeProgressLine(r);
-        std::fprintf(stderr, "seventy: the recording stops at %s, the estimated length plus %d s: the module never lets the show end\n",
-                     clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), endlessMarginSeconds);
+        std::fprintf(stderr, "seventy: the recording stops at %s, %s\n",
+                     clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), r.lastTickReason.c_str());
         pressKey(1);
     }
     showProgress(r, false);
 }
 
-// Waits up to `seconds` for ffmpeg to end. True when it has ended (or cannot be waited for),
-// with its status, -1 when it cannot be known.
+// Waits up to `seconds` for ffmpeg to end, and no more than signalGraceSeconds once a signal
+// has asked the show to end. True when it has ended (or cannot be waited for), with its status,
+// -1 when it cannot be known.
 bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + std::chrono::duration<double>(seconds);
+    const auto signalled = now + std::chrono::duration<double>(signalGraceSeconds);
     for (;;) {
         pid_t waited = waitpid(pid, &status, WNOHANG);
         if (waited == pid) return true;
@@ -302,9 +328,48 @@ bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
             status = -1;
             return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        const auto t = std::chrono::steady_clock::now();
+        if (t >= deadline || (interruptSignal() != 0 && t >= signalled)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// Ends ffmpeg's whole process group (a wrapper and what it started too): asked to end (a
+// stopped one woken to hear it), then killed after a short grace. True when ffmpeg itself had
+// to be stopped this way.
+bool stopFfmpegGroup(Recorder& r, bool asked) {
+    int status = 0;
+    bool stopped = false;
+    if (asked) {
+        kill(-r.ffmpeg, SIGTERM);
+        kill(-r.ffmpeg, SIGCONT);
+        if (!waitForFfmpeg(r.ffmpeg, 2, status)) {
+            kill(-r.ffmpeg, SIGKILL);
+            waitForFfmpeg(r.ffmpeg, 5, status);
+        }
+        stopped = true;
+    }
+    // What ffmpeg left running in its group goes too.
+    kill(-r.ffmpeg, SIGKILL);
+    setInterruptChildGroup(0);
+    r.ffmpeg = -1;
+    return stopped;
+}
+
+// The first bytes of each kind of file ffmpeg is asked for: an MP4's ftyp box, Matroska's EBML
+// header.
+std::string outputFault(const std::string& path, bool mp4) {
+    InputFile file;
+    std::string fault;
+    if (!openInputFile(path, file, fault)) return "ffmpeg ended without writing it (" + fault + ")";
+    if (file.size == 0) return "ffmpeg ended and left it empty";
+    uint8_t head[8] = {};
+    size_t got = 0;
+    if (!readInput(file, head, sizeof head, got, fault)) return fault;
+    const bool matches = mp4 ? got == 8 && std::memcmp(head + 4, "ftyp", 4) == 0
+                             : got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3;
+    if (!matches) return std::string("ffmpeg ended, but the file is not ") + (mp4 ? "an MP4 video" : "a Matroska video");
+    return "";
 }
 
 }  // namespace
@@ -353,8 +418,19 @@ std::string recordingProblem(const PlatformOptions& options) {
         return "--record=" + path + ": the folder " + folder.string() + " does not exist";
     if (access(folder.c_str(), W_OK) != 0)
         return "--record=" + path + ": the folder " + folder.string() + " is not writable";
-    if (options.recordWidth * 3 != options.recordHeight * 4 || options.recordWidth % 4 != 0)
-        return "--record-size: the picture must be 4:3 with a width divisible by 4 (such as 960x720 or 1440x1080)";
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return "--record=" + path + ": " + (S_ISDIR(info.st_mode) ? "that is a folder" : "that is not a plain file") +
+               ", not a video file";
+    const long longestName = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (longestName > 0 && name.size() > static_cast<size_t>(longestName))
+        return "--record=" + path + ": the file name is longer than the " + std::to_string(longestName) +
+               " characters its folder allows";
+    // libx264 takes only even sizes (4:2:0 halves both).
+    if (options.recordWidth * 3 != options.recordHeight * 4 || options.recordWidth % 4 != 0 || options.recordHeight % 2 != 0)
+        return "--record-size: the picture must be 4:3 with a width divisible by 4 and an even height (such as 960x720 or "
+               "1440x1080)";
     if (findProgram("ffmpeg").empty())
         return "--record needs the ffmpeg program, which was not found on the PATH; "
                "install the package \"ffmpeg\" (Debian: apt install ffmpeg)";
@@ -372,6 +448,14 @@ void startRecording(const PlatformOptions& options) {
     std::string problem = recordingProblem(options);
     if (!problem.empty()) {
         fail(r, problem);
+        return;
+    }
+    // The file is opened and locked before ffmpeg starts: a second run writing it is refused,
+    // and so is a file that cannot be made (such as one in /proc).
+    std::string fault;
+    r.output = openOutputFile(r.path, false, fault);
+    if (r.output < 0) {
+        fail(r, fault);
         return;
     }
     int videoPipe[2], audioPipe[2];
@@ -451,6 +535,7 @@ void startRecording(const PlatformOptions& options) {
         fail(r, "cannot start " + program + ": " + std::strerror(spawned));
         return;
     }
+    setInterruptChildGroup(r.ffmpeg);
     // A vanished ffmpeg shows as a failed write, not as a signal that ends the show.
     std::signal(SIGPIPE, SIG_IGN);
     if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
@@ -465,12 +550,25 @@ void setRecordingLength(double seconds, bool ends) {
     Recorder& r = recorder();
     if (!r.active || r.failed) return;
     const int64_t stopTicks = r.expectedTicks;  // --stop-after, when given
-    const int64_t estimate = seconds > 0 ? truncToInt32(seconds * ticksPerSecond + 0.5) : 0;
+    const int64_t ceiling = int64_t{ceilingSeconds} * ticksPerSecond;
+    const int64_t estimate = seconds > 0 ? std::min<int64_t>(truncToInt32(std::min(seconds, 1e7) * ticksPerSecond + 0.5), ceiling) : 0;
     if (estimate > 0 && (stopTicks == 0 || estimate < stopTicks)) r.expectedTicks = estimate;
-    if (!ends && platformOptions().stopAfterMs < 0) {
+    if (platformOptions().stopAfterMs >= 0) return;
+    if (!ends) {
         // Ten minutes when the module's timing is unknown.
         r.expectedTicks = (estimate > 0 ? estimate : 600 * ticksPerSecond) + endlessMarginSeconds * ticksPerSecond;
         r.lastTick = r.expectedTicks;
+        r.lastTickReason = "the estimated length plus " + std::to_string(endlessMarginSeconds) +
+                           " s: the module never lets the show end";
+    } else if (estimate > 0) {
+        // The show should end by itself near its estimate; should it not, the recording still ends.
+        r.lastTick = estimate + int64_t{overrunMarginSeconds} * ticksPerSecond;
+        r.lastTickReason = "the estimated length plus " + std::to_string(overrunMarginSeconds) +
+                           " s: the show has not ended by then";
+    } else {
+        r.lastTick = ceiling;
+        r.lastTickReason = "the longest recording made (" + std::to_string(ceilingSeconds / 3600) +
+                           " hours): the show has not ended by then";
     }
 }
 
@@ -484,7 +582,11 @@ void endRecording(Recorder& r) {
     if (!r.failed && r.scaler)
         while (takeScaledPicture(*r.scaler, r.picture, true)) queuePicture(r.video, r.picture);
     r.scaler.reset();
-    while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
+    // What is left is sent; after a signal, for a few seconds at most.
+    const auto sendUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(signalGraceSeconds);
+    while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0) &&
+           (interruptSignal() == 0 || std::chrono::steady_clock::now() < sendUntil))
+        ok = pumpPipes(r, true);
     if (r.video.fd >= 0) close(r.video.fd);
     if (r.audio.fd >= 0) close(r.audio.fd);
     r.video.fd = r.audio.fd = -1;
@@ -495,21 +597,14 @@ void endRecording(Recorder& r) {
         const double rate = wall > 0 && r.ticks > 0 ? static_cast<double>(r.ticks) / wall : ticksPerSecond;
         const double grace = 5 + 150 / std::max(rate, 1.0) + static_cast<double>(r.ticks) / ticksPerSecond / 20;
         int status = 0;
-        if (!waitForFfmpeg(r.ffmpeg, grace, status)) {
-            // Stopped or stuck: asked to end (a stopped one is woken to hear it), then killed.
-            kill(r.ffmpeg, SIGTERM);
-            kill(r.ffmpeg, SIGCONT);
-            if (!waitForFfmpeg(r.ffmpeg, 3, status)) {
-                kill(r.ffmpeg, SIGKILL);
-                waitForFfmpeg(r.ffmpeg, 5, status);
-            }
-            r.ffmpeg = -1;
+        if (stopFfmpegGroup(r, !waitForFfmpeg(r.ffmpeg, grace, status))) {
+            // Stopped or stuck (or a signal cut the wait short).
             char why[128];
-            std::snprintf(why, sizeof why, "ffmpeg did not finish within %.0f s after the last frame and was stopped", grace);
+            std::snprintf(why, sizeof why, "ffmpeg did not finish within %.0f s after the last frame and was stopped",
+                          interruptSignal() != 0 ? std::min(grace, signalGraceSeconds) : grace);
             fail(r, why);
             return;
         }
-        r.ffmpeg = -1;
         if (status == -1) {
             fail(r, "cannot wait for ffmpeg to end: " + std::string(std::strerror(errno)));
             return;
@@ -522,7 +617,11 @@ void endRecording(Recorder& r) {
     }
     if (r.failed) return;
     if (!ok) {
-        fail(r, "ffmpeg stopped taking frames");
+        fail(r, r.stallReason.empty() ? "ffmpeg stopped taking frames" : r.stallReason);
+        return;
+    }
+    if (std::string fault = outputFault(r.path, lowerEnding(r.path) == ".mp4"); !fault.empty()) {
+        fail(r, fault);
         return;
     }
     if (const int signo = interruptSignal(); signo != 0) {
@@ -545,8 +644,10 @@ void finishRecording() {
     if (!r.active) return;
     endRecording(r);
     // A run that ended before its first picture (a data fault found after ffmpeg started) leaves
-    // no empty video behind.
-    if (r.ticks == 0) std::remove(r.path.c_str());
+    // no empty video behind; a file another run holds is not this run's to remove.
+    if (r.output >= 0 && r.ticks == 0) std::remove(r.path.c_str());
+    if (r.output >= 0) close(r.output);  // the lock goes with it
+    r.output = -1;
 }
 
 bool recordingFailed() { return recorder().failed; }

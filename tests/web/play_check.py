@@ -3,6 +3,7 @@
 # DevTools pipe, and prints the frames a second the show made (and the page showed), the time
 # from the start to its first picture, and every error the page's console showed.
 # Usage: play_check.py URL SECONDS   (the URL starts the show without a click: ?autoplay)
+#        play_check.py URL landing   (the landing picture's hash, the load's progress bar, the icon)
 import json
 import os
 import select
@@ -97,28 +98,73 @@ def error_text(event):
     return None
 
 
+# What the page shows before a show: the SHA-256 of the landing picture's pixels (RGB, as the
+# program hashes its frames), how far the data's progress bar went, and the page's icon.
+LANDING = """(async () => {
+  const source = Module.seventyDraw.source;
+  const rgba = source.getContext('2d').getImageData(0, 0, source.width, source.height).data;
+  const rgb = new Uint8Array(rgba.length / 4 * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) { rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2]; }
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
+  const hex = Array.from(digest, b => b.toString(16).padStart(2, '0')).join('');
+  const bar = document.getElementById('loading');
+  const icon = await fetch(document.querySelector('link[rel=icon]').href);
+  const bytes = new Uint8Array(await icon.arrayBuffer());
+  return 'landing ' + hex + ' ' + source.width + 'x' + source.height + '\\nloaded ' + bar.value + ' ' + bar.max +
+    '\\nicon ' + icon.status + ' ' + (bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47 ? 'png' : 'other');
+})()"""
+
+
+def open_page(browser, url, width, height, mobile=False):
+    """Opens `url` in the browser's page at width x height; its session and an evaluator of
+    JavaScript expressions (their values come back)."""
+    targets = browser.call('Target.getTargets')['targetInfos']
+    page = next(t for t in targets if t['type'] == 'page')
+    session = browser.call('Target.attachToTarget', {'targetId': page['targetId'], 'flatten': True})['sessionId']
+    for domain in ('Runtime.enable', 'Log.enable', 'Page.enable'):
+        browser.call(domain, session=session)
+    # The page's size (headless Chromium's own window may be a line high).
+    browser.call('Emulation.setDeviceMetricsOverride',
+                 {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': mobile}, session=session)
+    if mobile:
+        browser.call('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 1}, session=session)
+    browser.call('Page.navigate', {'url': url}, session=session)
+
+    def evaluate(expression):
+        result = browser.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session=session)
+        return result.get('result', {}).get('value')
+
+    return session, evaluate
+
+
+def print_errors(browser):
+    """The number of errors the page's console showed, then each."""
+    errors = [e for e in map(error_text, browser.events) if e]
+    print(f'console-errors {len(errors)}')
+    for e in errors:
+        print('error', e)
+
+
 def main():
     if len(sys.argv) != 3:
-        print('usage: play_check.py URL SECONDS', file=sys.stderr)
+        print('usage: play_check.py URL SECONDS (SECONDS "landing": only what the page shows before a show)',
+              file=sys.stderr)
         return 2
-    url, seconds = sys.argv[1], float(sys.argv[2])
+    url, landing = sys.argv[1], sys.argv[2] == 'landing'
+    seconds = 0.0 if landing else float(sys.argv[2])
     profile = tempfile.mkdtemp(prefix='seventy-chromium-')
     browser = Browser(profile)
     try:
-        targets = browser.call('Target.getTargets')['targetInfos']
-        page = next(t for t in targets if t['type'] == 'page')
-        session = browser.call('Target.attachToTarget', {'targetId': page['targetId'], 'flatten': True})['sessionId']
-        for domain in ('Runtime.enable', 'Log.enable', 'Page.enable'):
-            browser.call(domain, session=session)
-        # A page of 960x720 (headless Chromium's own window may be a line high).
-        browser.call('Emulation.setDeviceMetricsOverride',
-                     {'width': 960, 'height': 720, 'deviceScaleFactor': 1, 'mobile': False}, session=session)
-        browser.call('Page.navigate', {'url': url}, session=session)
+        session, evaluate = open_page(browser, url, 960, 720)
 
-        def evaluate(expression):
-            result = browser.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session=session)
-            return result.get('result', {}).get('value')
-
+        if landing:
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not evaluate("!document.getElementById('play').disabled"):
+                time.sleep(0.1)
+            result = browser.call('Runtime.evaluate', {'expression': LANDING, 'awaitPromise': True,
+                                                       'returnByValue': True}, session=session)
+            print(result.get('result', {}).get('value') or result)
+            return 0
         # Wait for the show's first frame, then count frames over `seconds` of real time.
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not evaluate('window.seventyPage && window.seventyPage.firstFrameMs >= 0'):
@@ -154,7 +200,6 @@ def main():
         again0 = evaluate('Module._seventyFramesMade()')
         time.sleep(2)
         again = evaluate('seventyPage.ended ? -1 : Module._seventyFramesMade()') - again0
-        errors = [e for e in map(error_text, browser.events) if e]
         elapsed = (t1 - t0) / 1000.0
         print(f'fps {(f1 - f0) / elapsed:.1f}')
         print(f'frames {f1 - f0}')
@@ -164,9 +209,7 @@ def main():
         print(f'audio {audio}')
         print(f'again-frames {again}')
         print(f'closing-line {closing}')
-        print(f'console-errors {len(errors)}')
-        for e in errors:
-            print('error', e)
+        print_errors(browser)
         return 0
     finally:
         browser.close()
