@@ -480,6 +480,11 @@ void startRecording(const PlatformOptions& options) {
     // workers: see video_scaler.h), so ffmpeg converts nothing; its main thread, which reads,
     // encodes the sound and feeds x264, is then no longer what the recording waits for.
     const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+    // ffmpeg's reading thread queues whole pictures, each in memory of its own: about 64 MB of
+    // them (16 at 960x720, 2 at 5760x4320, where more queued pictures cost ffmpeg more time in
+    // obtaining their memory than they save).
+    const std::string pictureQueue =
+        std::to_string(std::clamp<size_t>((size_t{64} << 20) / videoPictureBytes(r.width, r.height), 2, 16));
     // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
     // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
     // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
@@ -492,7 +497,7 @@ void startRecording(const PlatformOptions& options) {
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
         "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size, "-framerate", "70",
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "16", "-i", "pipe:0",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", pictureQueue, "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
