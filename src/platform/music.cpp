@@ -193,6 +193,7 @@ void musicSetPaused(bool paused) {
 }
 
 void musicSetMuted(bool muted) { playerSetMuted(muted); }
+void musicSetVolume(int percent) { playerSetVolume(percent); }
 void musicSetAvOffset(double milliseconds) { playerSetAvOffset(milliseconds); }
 
 const std::vector<int16_t>& lastRenderedAudio() { return playerLastRenderedAudio(); }

@@ -47,6 +47,9 @@ void musicClose();
 void musicSetPaused(bool paused);
 // The viewer's mute: the device plays silence while the module goes on as before.
 void musicSetMuted(bool muted);
+// --volume, Up and Down: the device's loudness, 0..100 % (headless renders and recordings keep
+// the module's own level).
+void musicSetVolume(int percent);
 // --av-offset: the picture follows the sound this many milliseconds later (negative: earlier, by
 // delaying the sound), to match a device whose delay differs from the one reported.
 void musicSetAvOffset(double milliseconds);

@@ -126,6 +126,7 @@ struct PlayerState {
     int activeModule = 0;                                // 0: nothing plays
     bool paused = false;  // the viewer's pause: the device plays silence, nothing advances
     bool muted = false;   // the viewer's mute: the module advances, the device plays silence
+    int volume = 100;     // --volume, Up and Down: the device's level in percent
     double avOffsetMs = 0;          // --av-offset: the picture this much later than the sound
     std::deque<int16_t> delayLine;  // a negative offset delays the sound by -avOffsetMs
     int playHandle = 0;
@@ -211,6 +212,7 @@ void audioCallback(void*, Uint8* stream, int length) {
     s.callbackTime = std::chrono::steady_clock::now();
     delaySound(s, reinterpret_cast<int16_t*>(stream), frames, r->sampleRate);
     if (s.muted) std::memset(stream, 0, static_cast<size_t>(length));
+    applyVolume(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 2, s.volume);
 }
 
 // Frames per device buffer: about 10 ms, a power of two as SDL prefers. In a browser the buffer
@@ -630,6 +632,18 @@ void playerSetAvOffset(double milliseconds) {
     std::lock_guard<std::mutex> guard(s.lock);
     s.avOffsetMs = milliseconds;
     s.delayLine.clear();
+}
+
+void playerSetVolume(int percent) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.volume = std::clamp(percent, 0, 100);
+}
+
+void applyVolume(int16_t* samples, size_t count, int percent) {
+    if (percent >= 100) return;
+    const auto gain = static_cast<int32_t>(std::max(percent, 0) * std::max(percent, 0) * 65536 / 10000);
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
 }
 
 void playerSetMuted(bool muted) {

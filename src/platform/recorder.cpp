@@ -56,6 +56,10 @@ struct Recorder {
     bool gentle = false;
     FlashSoftener softener;
     ScreenImage screen;
+    int pictureWidth = 960;        // the 4:3 picture inside the video (narrower in a 16:9 one)
+    Look look = Look::sharp;       // a look other than sharp is drawn here, at the video's size
+    LookCache lookCache;
+    ScreenImage seen, framed;
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
@@ -244,7 +248,16 @@ void recordTick() {
     // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
     // its header alone.
     const size_t frameAt = r.video.pending.size();
-    appendBmp(r.screen, r.video.pending);
+    if (r.look != Look::sharp) {
+        drawLook(r.screen, r.look, r.pictureWidth, r.height, r.seen, r.lookCache);
+        if (r.pictureWidth != r.width) {
+            placeOnBlack(r.seen, r.width, r.height, r.framed);
+            std::swap(r.seen, r.framed);
+        }
+        appendBmp(r.seen, r.video.pending);
+    } else {
+        appendBmp(r.screen, r.video.pending);
+    }
     const size_t frameBytes = r.video.pending.size() - frameAt;
     ++r.ticks;
 
@@ -314,6 +327,11 @@ std::string findProgram(const std::string& name) {
     return "";
 }
 
+bool recordSizeAllowed(int width, int height) {
+    if (width * 3 == height * 4) return width % 4 == 0;
+    return width * 9 == height * 16 && height % 9 == 0;
+}
+
 std::string recordingProblem(const PlatformOptions& options) {
     const std::string& path = options.recordVideo;
     std::string ending = lowerEnding(path);
@@ -326,8 +344,9 @@ std::string recordingProblem(const PlatformOptions& options) {
         return "--record=" + path + ": the folder " + folder.string() + " does not exist";
     if (access(folder.c_str(), W_OK) != 0)
         return "--record=" + path + ": the folder " + folder.string() + " is not writable";
-    if (options.recordWidth * 3 != options.recordHeight * 4 || options.recordWidth % 4 != 0)
-        return "--record-size: the picture must be 4:3 with a width divisible by 4 (such as 960x720 or 1440x1080)";
+    if (!recordSizeAllowed(options.recordWidth, options.recordHeight))
+        return "--record-size: the picture must be 4:3 with a width divisible by 4 (such as 960x720 or 1440x1080), "
+               "or 16:9 with a height divisible by 9 (such as 1920x1080 or 3840x2160)";
     if (findProgram("ffmpeg").empty())
         return "--record needs the ffmpeg program, which was not found on the PATH; "
                "install the package \"ffmpeg\" (Debian: apt install ffmpeg)";
@@ -341,6 +360,8 @@ void startRecording(const PlatformOptions& options) {
     r.width = options.recordWidth;
     r.height = options.recordHeight;
     r.gentle = options.gentle;
+    r.look = options.look;
+    r.pictureWidth = r.height * 4 / 3;
     r.active = true;
     std::string problem = recordingProblem(options);
     if (!problem.empty()) {
@@ -365,7 +386,7 @@ void startRecording(const PlatformOptions& options) {
     fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
 
     const bool mp4 = lowerEnding(r.path) == ".mp4";
-    const std::string width = std::to_string(r.width), height = std::to_string(r.height);
+    const std::string width = std::to_string(r.pictureWidth), height = std::to_string(r.height);
     // The sharp look of the window: every screen pixel repeated the smallest whole number of
     // times that reaches the video's size on each axis (recomputed whenever the screen's size
     // changes), and that picture averaged down to the video's size. The colours turn into video
@@ -373,9 +394,13 @@ void startRecording(const PlatformOptions& options) {
     // enlargement writes 4:2:0 at once, so the averaging reads half the samples (about 15 % of
     // the scaling's time; the luma is the same as a 4:4:4 chain's, the chroma differs only where
     // colours meet, by a fraction of a screen pixel).
-    const std::string picture = "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
-                                "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
-                                "format=yuv420p,scale=" + width + ":" + height + ":flags=area";
+    // A 16:9 video gets the 4:3 picture in its middle, black at both sides. A look other than
+    // sharp comes drawn (and framed) at the video's size: ffmpeg only turns it into video levels.
+    const std::string pillarbox = r.pictureWidth == r.width ? "" : ",pad=" + std::to_string(r.width) + ":" + height + ":(ow-iw)/2:0:black";
+    const std::string picture = r.look != Look::sharp ? "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"
+                                : "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
+                                  "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
+                                  "format=yuv420p,scale=" + width + ":" + height + ":flags=area" + pillarbox;
     // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
     // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
     // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as

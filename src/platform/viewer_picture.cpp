@@ -10,16 +10,11 @@
 
 namespace {
 
-// One source pixel's share of an output pixel, in 1/256.
-struct Tap {
-    int index;
-    uint32_t weight;
-};
+using Tap = ScaleTap;
 
-// For each output coordinate, the source coordinates it covers and their weights (summing to
-// 256): the source is repeated k times (k the smallest whole number with in x k >= out, at least
-// 1) and each output pixel averages the part of that enlarged line it covers.
-std::vector<std::vector<Tap>> axisTaps(int in, int out) {
+}  // namespace
+
+std::vector<std::vector<ScaleTap>> axisTaps(int in, int out) {
     std::vector<std::vector<Tap>> taps(static_cast<size_t>(out));
     const int64_t k = std::max<int64_t>(1, (out + in - 1) / in);
     const int64_t enlarged = in * k;  // an output pixel spans `enlarged` units of 1/out
@@ -40,6 +35,8 @@ std::vector<std::vector<Tap>> axisTaps(int in, int out) {
     }
     return taps;
 }
+
+namespace {
 
 // An output coordinate made of at most two source coordinates (always so when enlarging).
 struct TwoTaps {
