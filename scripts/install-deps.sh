@@ -2,7 +2,8 @@
 # Installs the Debian packages seventy needs to build, test and play, when they are missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev libncurses-dev
-  libfreetype-dev fonts-dejavu-core libgtest-dev libbenchmark-dev zlib1g-dev console-setup-linux)
+  libfreetype-dev fonts-dejavu-core libgtest-dev libbenchmark-dev zlib1g-dev console-setup-linux
+  libtomlplusplus-dev)
 if [ "${1:-}" = "--test" ]; then
   packages+=(openmpt123 xvfb imagemagick ffmpeg clang libclang-rt-dev xdotool)
   # The desktop files' validators and the Debian package's tools (make deb, lintian).

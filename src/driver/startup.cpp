@@ -12,6 +12,7 @@
 #include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
+#include "driver/settings_line.h"
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
@@ -62,6 +63,16 @@ int reportNoDisplay(const std::string& problem) {
     std::fprintf(stderr, "seventy: %s; use --headless to play without a window, or --record=FILE.mp4 to make a video\n",
                  problem.c_str());
     return 1;
+}
+
+// Writes the output the set-up screen chose into the settings file (a failure is said, no more).
+void keepSoundChoice(const std::string& settingsFile) {
+    SoundChoice choice;
+    choice.given = true;
+    musicSoundSetup(choice.device, choice.silent, choice.rate);
+    std::string error;
+    if (!saveSoundChoice(settingsFile, choice, error))
+        std::fprintf(stderr, "seventy: the sound set-up's choice is not kept: %s\n", error.c_str());
 }
 
 }  // namespace
@@ -122,6 +133,19 @@ int runWholeShow(int argc, const char* const* argv) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
     }
+    // The settings file's options, then the command line's own, which win; a bad line of the
+    // file is named and skipped.
+    const std::string settingsFile = settingsFileFor(line);
+    const Settings settings = settingsFile.empty() ? Settings{} : readSettingsFile(settingsFile);
+    {
+        std::vector<std::string> problems;
+        line = withSettings(argc, argv, settings, problems);
+        for (const std::string& problem : problems) std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+        if (!line.error.empty()) {
+            std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
+            return 2;
+        }
+    }
     // Without --data the data is looked for in the usual places; none holding it is said now.
     if (!line.dataDirGiven) {
         DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
@@ -174,7 +198,10 @@ int runWholeShow(int argc, const char* const* argv) {
     int chosen = 0;
     if (show.configurationRequest) {
         configured = true;
+        // The set-up screen starts at the choice it was last accepted with, which it then keeps.
+        if (settings.sound.given) musicOfferSoundSetup(settings.sound.device, settings.sound.silent, settings.sound.rate);
         chosen = musicConfigure();
+        if (musicSetupAccepted() && !settingsFile.empty()) keepSoundChoice(settingsFile);
     } else if (musicDetectDevice() == 0) {
         configured = true;
         chosen = musicConfigure();

@@ -127,6 +127,7 @@ struct PlayerState {
     bool paused = false;  // the viewer's pause: the device plays silence, nothing advances
     bool muted = false;   // the viewer's mute: the module advances, the device plays silence
     int volume = 100;     // --volume, Up and Down: the device's level in percent
+    bool setupAccepted = false;  // the set-up screen was shown and accepted
     double avOffsetMs = 0;          // --av-offset: the picture this much later than the sound
     std::deque<int16_t> delayLine;  // a negative offset delays the sound by -avOffsetMs
     int playHandle = 0;
@@ -391,6 +392,7 @@ int playerConfigure() {
     }
     SoundSetup setup = s.setup;
     int result = runSoundSetupScreen(devices, setup);
+    s.setupAccepted = result == 1;
     if (result < 0) return playerDetectDevice();
     if (result == 0) return 0;
     closeDevice(s);  // musicInit opens the chosen one
@@ -655,3 +657,6 @@ void playerSetMuted(bool muted) {
 const std::vector<int16_t>& playerLastRenderedAudio() { return state().lastAudio; }
 
 SoundSetup playerSoundSetup() { return state().setup; }
+
+void playerOfferSetup(const SoundSetup& setup) { state().setup = setup; }
+bool playerSetupAccepted() { return state().setupAccepted; }

@@ -75,3 +75,7 @@ void playerSetAvOffset(double milliseconds);
 const std::vector<int16_t>& playerLastRenderedAudio();
 // The output the player uses (after detection, configuration or musicInit's fallback).
 SoundSetup playerSoundSetup();
+// The set-up screen's starting choice (after playerStartup).
+void playerOfferSetup(const SoundSetup& setup);
+// Whether the last playerConfigure showed the set-up screen and it was accepted.
+bool playerSetupAccepted();

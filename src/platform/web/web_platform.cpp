@@ -17,6 +17,7 @@
 #include "platform/snapshot.h"
 #include "platform/web/web.h"
 #include "platform/window.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -118,6 +119,18 @@ void finishRecording() {}
 bool recordingFailed() { return false; }
 void endProgressLine() {}
 std::string findProgram(const std::string&) { return ""; }
+
+// No settings file on the page: its URL parameters stand for the options.
+std::string settingsPath(const std::string&, const std::string&) { return ""; }
+Settings readSettingsFile(const std::string& path) {
+    Settings none;
+    none.fileName = path;
+    return none;
+}
+bool saveSoundChoice(const std::string&, const SoundChoice&, std::string& error) {
+    error = "the page keeps no settings file";
+    return false;
+}
 
 // No terminal for the set-up screen: the default device, as when none can be shown.
 int runSoundSetupScreen(const std::vector<std::string>&, SoundSetup&) { return -1; }
