@@ -30,6 +30,19 @@ TEST(DriverShow, HeadlessShowEndsWithTheHintLine) {
     EXPECT_EQ(run.out, hint);
 }
 
+TEST(DriverShow, ASnapshotTheShowNeverReachesFailsTheRun) {
+    const std::filesystem::path dir = programrun::freshFolder("seventy_missed");
+    const std::string prefix = " --snapshot-prefix=" + programrun::quoted(dir / "s");
+    for (const char* times : {"--stop-after=1 --snapshot=99999", "--stop-after=1 --snapshot=0.5,2"}) {
+        ProgramRun run = runSeventy(std::string("--headless ") + times + prefix + " " + data, "", true);
+        EXPECT_EQ(run.status, 1) << times;
+        EXPECT_NE(run.out.find("seventy: no snapshot at "), std::string::npos) << times << ": " << run.out;
+        EXPECT_EQ(run.out.find(hint), std::string::npos) << times << ": the hint line follows only a complete run";
+    }
+    // The one the show reached was written all the same.
+    EXPECT_TRUE(std::filesystem::exists(dir / "s-000.50.png"));
+}
+
 TEST(DriverShow, EightBitOnlyPrintsTheTitleLinesFirst) {
     ProgramRun run = runSeventy("--headless --stop-after=2 -m " + data);
     EXPECT_EQ(run.status, 0);

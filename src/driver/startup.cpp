@@ -294,6 +294,8 @@ int runWholeShow(int argc, const char* const* argv) {
     shutdownMusic(show);
     // The recording is finished first: the hint line follows only a complete run.
     finishRecording();
+    // A requested snapshot the show never reached is an output that was not made.
+    if (reportMissedSnapshots()) status = 1;
     if (recordingFailed() || outputFailed()) status = 1;
     setTextMode();
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");

@@ -92,12 +92,17 @@ void platformStartup(const PlatformOptions& options) {
     if (!options.recordVideo.empty()) startRecording(options);
 }
 
-void platformShutdown() {
+bool reportMissedSnapshots() {
     PlatformState& s = state();
-    for (size_t i = s.nextSnapshot; i < s.options.snapshotMs.size(); ++i) {
+    const bool missed = s.nextSnapshot < s.options.snapshotMs.size();
+    for (; s.nextSnapshot < s.options.snapshotMs.size(); ++s.nextSnapshot)
         std::fprintf(stderr, "seventy: no snapshot at %.3f s: the show ended at %.2f s\n",
-                     static_cast<double>(s.options.snapshotMs[i]) / 1000, machineTime());
-    }
+                     static_cast<double>(s.options.snapshotMs[s.nextSnapshot]) / 1000, machineTime());
+    return missed;
+}
+
+void platformShutdown() {
+    reportMissedSnapshots();
     finishRecording();
     windowClose();
 }

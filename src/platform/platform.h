@@ -47,6 +47,8 @@ struct PlatformOptions {
 
 // Brings up the emulated machine (window, audio, virtual clock) before the show's start-up.
 void platformStartup(const PlatformOptions& options);
+// Prints a line for each requested snapshot the show ended before (once); true when there was one.
+bool reportMissedSnapshots();
 // Tears it down after the show has ended (closes the window).
 void platformShutdown();
 const PlatformOptions& platformOptions();

@@ -1,14 +1,16 @@
-// Anti-aliased lettering with FreeType and the DejaVu fonts, as coverage masks.
+// Anti-aliased lettering from the DejaVu fonts' outlines (read with FreeType), as coverage masks.
 #include "lettering.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 
 #include "base/arith.h"
+#include "outline_fill.h"
 
 namespace {
 
@@ -25,13 +27,13 @@ const char* fontFile(Font font) {
 struct FreeTypeFace {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    FreeTypeFace(Font font, int pixelSize) {
+    explicit FreeTypeFace(Font font) {
         const char* file = fontFile(font);
         if (FT_Init_FreeType(&library)) throw std::runtime_error("FreeType cannot be initialised");
         if (FT_New_Face(library, file, 0, &face))
             throw std::runtime_error(std::string(file) + ": font cannot be loaded (install fonts-dejavu-core)");
-        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)))
-            throw std::runtime_error(std::string(file) + ": size cannot be set");
+        if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+            throw std::runtime_error(std::string(file) + ": not an outline font");
     }
     ~FreeTypeFace() {
         if (face) FT_Done_Face(face);
@@ -41,55 +43,118 @@ struct FreeTypeFace {
     FreeTypeFace& operator=(const FreeTypeFace&) = delete;
 };
 
+// Font units (doubled, so that the midpoint of two points is whole) to 24.8 pixels at the
+// size: everything past the font file's own integers is computed here, never by FreeType.
+struct FontScale {
+    int64_t pixelSize, unitsPerEm;
+    int64_t x(int64_t doubledUnits) const { return roundDiv(doubledUnits * pixelSize * outlineOne, 2 * unitsPerEm); }
+    // Font units grow upward, the mask's rows downward.
+    int64_t y(int64_t doubledUnits) const { return roundDiv(-doubledUnits * pixelSize * outlineOne, 2 * unitsPerEm); }
+};
+
+// One glyph's contours at pen position `pen` (font units), walked as TrueType and CFF store
+// them: on-curve points, conic controls (two in a row imply the on-curve point between) and
+// pairs of cubic controls.
+Outline glyphOutline(const FT_Outline& source, int64_t pen, const FontScale& scale) {
+    Outline outline;
+    int first = 0;
+    for (int c = 0; c < source.n_contours; ++c) {
+        const int last = source.contours[c];
+        const int n = last - first + 1;
+        if (n <= 0) break;
+        struct Point {
+            int64_t x, y;  // doubled font units
+            char tag;
+        };
+        auto at = [&](int i) {
+            const FT_Vector& v = source.points[first + i];
+            return Point{2 * (pen + v.x), 2 * v.y, static_cast<char>(FT_CURVE_TAG(source.tags[first + i]))};
+        };
+        auto place = [&](const Point& p) { return OutlinePoint{scale.x(p.x), scale.y(p.y)}; };
+        auto mid = [](const Point& a, const Point& b) { return Point{(a.x + b.x) / 2, (a.y + b.y) / 2, FT_CURVE_TAG_ON}; };
+        // Start at an on-curve point: the first, else the last, else the one implied between them.
+        Point start = at(0);
+        int from = 1, to = n;  // the points that follow the start, then back to it
+        if (start.tag != FT_CURVE_TAG_ON) {
+            const Point end = at(n - 1);
+            if (end.tag == FT_CURVE_TAG_ON) {
+                start = end, from = 0, to = n - 1;
+            } else {
+                start = mid(end, start), from = 0, to = n;
+            }
+        }
+        outlineMoveTo(outline, place(start));
+        std::vector<Point> controls;
+        for (int i = from; i <= to; ++i) {
+            const Point p = i == to ? start : at(i);
+            if (p.tag == FT_CURVE_TAG_CONIC) {
+                if (!controls.empty() && controls.back().tag == FT_CURVE_TAG_CONIC) {
+                    outlineConicTo(outline, place(controls.back()), place(mid(controls.back(), p)));
+                    controls.clear();
+                }
+                controls.push_back(p);
+            } else if (p.tag == FT_CURVE_TAG_CUBIC) {
+                controls.push_back(p);
+            } else {
+                if (controls.size() == 1 && controls[0].tag == FT_CURVE_TAG_CONIC)
+                    outlineConicTo(outline, place(controls[0]), place(p));
+                else if (controls.size() == 2)
+                    outlineCubicTo(outline, place(controls[0]), place(controls[1]), place(p));
+                else
+                    outlineLineTo(outline, place(p));
+                controls.clear();
+            }
+        }
+        first = last + 1;
+    }
+    return outline;
+}
+
 }  // namespace
 
 Gray renderText(const std::string& text, Font font, int pixelSize, int padding, float tracking) {
-    FreeTypeFace ft(font, pixelSize);
+    FreeTypeFace ft(font);
     FT_Face face = ft.face;
-    // First pass: extent of the laid-out glyphs (26.6 pen positions).
+    const FontScale scale{pixelSize, face->units_per_EM};
+    // The glyphs are laid out and filled in font units from the file: no hinting, no bitmaps,
+    // none of FreeType's scaling or rendering, so the pixels do not depend on its version.
+    const int64_t trackingUnits = truncToInt32(std::round(static_cast<double>(tracking) * face->units_per_EM));
     struct Placed {
-        int x, y, w, h, pitch;
-        std::vector<uint8_t> bits;
+        PixelBox box;
+        std::vector<float> mask;  // box.width x box.height
     };
     std::vector<Placed> glyphs;
-    long pen = 0;
+    int64_t pen = 0;
     FT_UInt previous = 0;
     int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
     for (unsigned char ch : text) {
         FT_UInt index = FT_Get_Char_Index(face, ch);
         if (previous && index && FT_HAS_KERNING(face)) {
             FT_Vector k;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &k);
-            pen += k.x;
+            if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &k) == 0) pen += k.x;
         }
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
-            throw std::runtime_error(std::string(fontFile(font)) + ": glyph cannot be rendered");
-        FT_GlyphSlot g = face->glyph;
-        Placed p;
-        p.x = static_cast<int>(pen >> 6) + g->bitmap_left;
-        p.y = -g->bitmap_top;
-        p.w = static_cast<int>(g->bitmap.width);
-        p.h = static_cast<int>(g->bitmap.rows);
-        p.pitch = g->bitmap.pitch;
-        p.bits.assign(g->bitmap.buffer, g->bitmap.buffer + static_cast<size_t>(std::abs(p.pitch)) * p.h);
-        if (p.w > 0 && p.h > 0) {
-            minX = std::min(minX, p.x);
-            minY = std::min(minY, p.y);
-            maxX = std::max(maxX, p.x + p.w);
-            maxY = std::max(maxY, p.y + p.h);
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            throw std::runtime_error(std::string(fontFile(font)) + ": glyph cannot be loaded as an outline");
+        const Outline outline = glyphOutline(face->glyph->outline, pen, scale);
+        const PixelBox box = outlineBounds(outline);
+        if (box.width > 0 && box.height > 0) {
+            minX = std::min(minX, box.x);
+            minY = std::min(minY, box.y);
+            maxX = std::max(maxX, box.x + box.width);
+            maxY = std::max(maxY, box.y + box.height);
+            glyphs.push_back({box, fillOutline(outline, box.x, box.y, box.width, box.height)});
         }
-        pen += g->advance.x + static_cast<long>(tracking * 64.0f * static_cast<float>(pixelSize));
+        pen += face->glyph->metrics.horiAdvance + trackingUnits;  // font units under FT_LOAD_NO_SCALE
         previous = index;
-        glyphs.push_back(std::move(p));
     }
     if (maxX <= minX) return Gray(2 * padding + 1, 2 * padding + 1);
     Gray out(maxX - minX + 2 * padding, maxY - minY + 2 * padding);
     for (const Placed& p : glyphs)
-        for (int y = 0; y < p.h; ++y)
-            for (int x = 0; x < p.w; ++x) {
-                float v = static_cast<float>(p.bits[static_cast<size_t>(y) * std::abs(p.pitch) + x]) / 255.0f;
-                float& dst = out.at(p.x - minX + padding + x, p.y - minY + padding + y);
-                dst = std::max(dst, v);
+        for (int y = 0; y < p.box.height; ++y)
+            for (int x = 0; x < p.box.width; ++x) {
+                float& dst = out.at(p.box.x - minX + padding + x, p.box.y - minY + padding + y);
+                dst = std::max(dst, p.mask[static_cast<size_t>(y) * static_cast<size_t>(p.box.width) + static_cast<size_t>(x)]);
             }
     return out;
 }

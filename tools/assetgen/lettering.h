@@ -1,4 +1,4 @@
-// Anti-aliased lettering with FreeType and the DejaVu fonts, as coverage masks.
+// Anti-aliased lettering from the DejaVu fonts' outlines, as coverage masks.
 #pragma once
 #include <string>
 

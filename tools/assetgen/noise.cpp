@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/arith.h"
+#include "steady_math.h"
 
 uint64_t Random::next() {
     state += 0x9E3779B97F4A7C15ull;
@@ -77,7 +78,7 @@ CellDistance tiledCells(float x, float y, float size, int cells, uint32_t seed) 
             int wx = wrapIndex(gx, cells), wy = wrapIndex(gy, cells);
             float px = (static_cast<float>(gx) + 0.15f + 0.7f * hash01(wx, wy, seed)) * cell;
             float py = (static_cast<float>(gy) + 0.15f + 0.7f * hash01(wx, wy, seed ^ 0x5bd1e995u)) * cell;
-            float d = std::hypot(px - x, py - y);
+            float d = steadyHypot(px - x, py - y);
             if (d < best.nearest) {
                 best.second = best.nearest;
                 best.nearest = d;

@@ -7,6 +7,7 @@
 #include "meshes/mesh.h"
 #include "meshes/shapes.h"
 #include "raster.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void writeObject(const std::string& dir, const char* name, const std::vector<Mes
 // A (p, q) torus knot on a torus of radii R, r.
 V3 torusKnot(double s, int p, int q, double R, double r) {
     double a = s * 2 * pi;
-    double rr = R + r * std::cos(q * a);
-    return {rr * std::cos(p * a), rr * std::sin(p * a), r * std::sin(q * a)};
+    double rr = R + r * steadyCos(q * a);
+    return {rr * steadyCos(p * a), rr * steadySin(p * a), r * steadySin(q * a)};
 }
 
 // cubi: four shiny solids, one per quarter of the picture cube, all around the same middle and
@@ -58,8 +59,8 @@ void writeRimb(const std::string& dir) {
     Mesh ball = revolve(
         [](double t) {
             double a = (t - 0.5) * pi;
-            double rib = 1.0 + 0.06 * std::cos(a * 14.0);
-            return std::array<double, 2>{0.72 * std::cos(a) * rib, 0.72 * std::sin(a) * rib};
+            double rib = 1.0 + 0.06 * steadyCos(a * 14.0);
+            return std::array<double, 2>{0.72 * steadyCos(a) * rib, 0.72 * steadySin(a) * rib};
         },
         40, 48);
     Mesh ring = torus(0.98, 0.1, 64, 12);
@@ -90,14 +91,14 @@ Mesh flutedColumn(double radius, double z0, double z1, int flutes) {
     Mesh column = gridSurface(flutes * 2, 24, true, false, [&](double s, double t) {
         double a = s * 2 * pi;
         double end = std::min(t, 1.0 - t);  // 0 at the two ends
-        double collar = std::exp(-std::pow((end - 0.07) / 0.035, 2.0));  // a torus-like ring near each end
+        double collar = steadyExp(-steadyPow((end - 0.07) / 0.035, 2.0));  // a torus-like ring near each end
         double shaft = smoothstep(0.05f, 0.11f, static_cast<float>(end));
-        double flute = 0.16 * std::pow(std::abs(std::cos(a * flutes / 2.0)), 0.7) * shaft;
+        double flute = 0.16 * steadyPow(std::abs(steadyCos(a * flutes / 2.0)), 0.7) * shaft;
         double r = radius * (0.84 + flute + 0.3 * collar + 0.25 * (1.0 - shaft));
         // The first and last rows close the ends as flat discs.
         double z = z0 + (z1 - z0) * std::clamp(t, 0.02, 0.98);
         if (t <= 0.0 || t >= 1.0) r = 0.0, z = t <= 0.0 ? z0 : z1;
-        return V3{r * std::cos(a), r * std::sin(a), z};
+        return V3{r * steadyCos(a), r * steadySin(a), z};
     });
     finishClosed(column);
     return column;
@@ -118,11 +119,11 @@ void writeScena(const std::string& dir) {
             if (t < 0.1) return std::array<double, 2>{t / 0.1 * 0.9, -0.72};  // flat bottom
             if (t < 0.3) {  // the rounded rim, from the bottom round to the top
                 double a = (t - 0.1) / 0.2 * pi;
-                return std::array<double, 2>{0.9 + 0.09 * std::sin(a), -0.63 - 0.09 * std::cos(a)};
+                return std::array<double, 2>{0.9 + 0.09 * steadySin(a), -0.63 - 0.09 * steadyCos(a)};
             }
             double u = (t - 0.3) / 0.7;  // 0 at the rim, 1 at the middle
             double r = 0.9 * (1.0 - u);
-            double h = -0.54 + 0.07 * u + 0.03 * std::sin(u * 5 * pi) * (1.0 - 0.4 * u);
+            double h = -0.54 + 0.07 * u + 0.03 * steadySin(u * 5 * pi) * (1.0 - 0.4 * u);
             return std::array<double, 2>{u >= 1.0 ? 0.0 : r, h};
         },
         40, 28);
@@ -133,7 +134,7 @@ void writeScena(const std::string& dir) {
         for (int side : {-1, 1}) {
             Mesh column = flutedColumn(0.075, -0.52, 0.44, 8);
             double angle = pi / 4 + k * pi / 2;
-            V3 at{side * 0.56 * std::cos(angle), side * 0.56 * std::sin(angle), 0};
+            V3 at{side * 0.56 * steadyCos(angle), side * 0.56 * steadySin(angle), 0};
             transform(column, [at](V3 p) { return p + at; });
             append(pair, column);
         }
@@ -147,7 +148,7 @@ void writeScena(const std::string& dir) {
     // columns, and an orb under it in the middle of the dais.
     Mesh roof = gridSurface(48, 30, true, false, [](double s, double t) {
         double a = s * 2 * pi;
-        double rib = std::cos(a * 12.0);  // twelve radial ribs over the dome, scalloping the rim
+        double rib = steadyCos(a * 12.0);  // twelve radial ribs over the dome, scalloping the rim
         double r, h;
         if (t < 0.45) {  // underside, from the middle out to the rim
             double u = t / 0.45;
@@ -155,16 +156,16 @@ void writeScena(const std::string& dir) {
             h = 0.5 - 0.13 * u * u;
         } else if (t < 0.55) {  // the rounded rim
             double e = (t - 0.45) / 0.1 * pi;
-            r = 0.78 + 0.05 * std::sin(e);
-            h = 0.42 - 0.05 * std::cos(e);
+            r = 0.78 + 0.05 * steadySin(e);
+            h = 0.42 - 0.05 * steadyCos(e);
         } else {  // top, from the rim in to the middle
             double u = (t - 0.55) / 0.45;
             r = 0.78 * (1.0 - u);
-            h = 0.47 + 0.2 * std::sqrt(std::max(0.0, 1.0 - r * r / 0.61)) + 0.03 * rib * std::sin(u * pi);
+            h = 0.47 + 0.2 * std::sqrt(std::max(0.0, 1.0 - r * r / 0.61)) + 0.03 * rib * steadySin(u * pi);
         }
         r *= 1.0 + 0.025 * rib * smoothstep(0.3f, 0.5f, static_cast<float>(t)) * smoothstep(1.0f, 0.7f, static_cast<float>(t));
         if (t <= 0.0 || t >= 1.0) r = 0.0;
-        return V3{r * std::cos(a), r * std::sin(a), h};
+        return V3{r * steadyCos(a), r * steadySin(a), h};
     });
     finishClosed(roof);
     Mesh orb = superEllipsoid(2.0, 0.24, 0.24, 0.24, 6);
@@ -179,10 +180,10 @@ void writeStella(const std::string& dir) {
     Mesh star = gridSurface(200, 28, true, false, [](double s, double t) {
         double a = s * 2 * pi;
         double lat = (t - 0.5) * pi;
-        double tip = std::pow(std::abs(std::cos(2.5 * a)), 6.0);
+        double tip = steadyPow(std::abs(steadyCos(2.5 * a)), 6.0);
         double r = 0.42 + 0.58 * tip;
-        double c = std::cos(lat);
-        return V3{r * c * std::cos(a), r * c * std::sin(a), 0.3 * std::sin(lat) * (1.0 - 0.45 * tip)};
+        double c = steadyCos(lat);
+        return V3{r * c * steadyCos(a), r * c * steadySin(a), 0.3 * steadySin(lat) * (1.0 - 0.45 * tip)};
     });
     finishClosed(star);
     std::vector<Mesh> meshes{star};

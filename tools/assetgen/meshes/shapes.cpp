@@ -6,17 +6,18 @@
 #include <numbers>
 
 #include "base/arith.h"
+#include "steady_math.h"
 
 namespace {
 constexpr double twoPi = 2.0 * std::numbers::pi;
 }  // namespace
 
 V3 rotateX(V3 p, double a) {
-    double c = std::cos(a), s = std::sin(a);
+    double c = steadyCos(a), s = steadySin(a);
     return {p.x, c * p.y - s * p.z, s * p.y + c * p.z};
 }
 V3 rotateZ(V3 p, double a) {
-    double c = std::cos(a), s = std::sin(a);
+    double c = steadyCos(a), s = steadySin(a);
     return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
 }
 
@@ -28,7 +29,7 @@ void finishClosed(Mesh& m) {
 Mesh roundedBox(double hx, double hy, double hz, double r, int n) {
     Mesh m = cubeSurface(n, [&](V3 q) {
         // Spread the grid so that more points fall on the rounded edges.
-        auto spread = [](double v) { return std::sin(v * std::numbers::pi / 2); };
+        auto spread = [](double v) { return steadySin(v * std::numbers::pi / 2); };
         V3 p{spread(q.x) * hx, spread(q.y) * hy, spread(q.z) * hz};
         V3 inner{std::clamp(p.x, -(hx - r), hx - r), std::clamp(p.y, -(hy - r), hy - r),
                  std::clamp(p.z, -(hz - r), hz - r)};
@@ -42,7 +43,7 @@ Mesh roundedBox(double hx, double hy, double hz, double r, int n) {
 Mesh superEllipsoid(double p, double sx, double sy, double sz, int n) {
     Mesh m = cubeSurface(n, [&](V3 q) {
         V3 d = normalise(q);
-        double s = std::pow(std::pow(std::abs(d.x), p) + std::pow(std::abs(d.y), p) + std::pow(std::abs(d.z), p),
+        double s = steadyPow(steadyPow(std::abs(d.x), p) + steadyPow(std::abs(d.y), p) + steadyPow(std::abs(d.z), p),
                             1.0 / p);
         return V3{d.x / s * sx, d.y / s * sy, d.z / s * sz};
     });
@@ -53,8 +54,8 @@ Mesh superEllipsoid(double p, double sx, double sy, double sz, int n) {
 Mesh torus(double majorRadius, double minorRadius, int segments, int sides) {
     Mesh m = gridSurface(segments, sides, true, true, [&](double s, double t) {
         double a = s * twoPi, b = t * twoPi;
-        double rr = majorRadius + minorRadius * std::cos(b);
-        return V3{rr * std::cos(a), rr * std::sin(a), minorRadius * std::sin(b)};
+        double rr = majorRadius + minorRadius * steadyCos(b);
+        return V3{rr * steadyCos(a), rr * steadySin(a), minorRadius * steadySin(b)};
     });
     finishClosed(m);
     return m;
@@ -81,17 +82,17 @@ Mesh closedTube(const std::function<V3(double)>& curve, const std::function<doub
     // Twist left at the end between the carried frame and the start frame.
     V3 endN = normals.back(), endT = tangents.back();
     V3 startN = normals[0];
-    double twist = std::atan2(dot(cross(endN, startN), endT), dot(endN, startN));
+    double twist = steadyAtan2(dot(cross(endN, startN), endT), dot(endN, startN));
     Mesh m = gridSurface(segments, sides, true, true, [&](double s, double t) {
         auto i = static_cast<size_t>(truncToInt32(std::round(s * segments)));
         if (i >= static_cast<size_t>(segments)) i = 0;
         V3 tt = tangents[i], n = normals[i];
         double extra = twist * static_cast<double>(i) / segments;
         V3 b = cross(tt, n);
-        V3 nn = n * std::cos(extra) + b * std::sin(extra);
+        V3 nn = n * steadyCos(extra) + b * steadySin(extra);
         V3 bb = cross(tt, nn);
         double a = t * twoPi;
-        return points[i] + (nn * std::cos(a) + bb * std::sin(a)) * radius(s);
+        return points[i] + (nn * steadyCos(a) + bb * steadySin(a)) * radius(s);
     });
     finishClosed(m);
     return m;
@@ -101,7 +102,7 @@ Mesh revolve(const std::function<std::array<double, 2>(double)>& profile, int se
     Mesh m = gridSurface(segments, steps, true, false, [&](double s, double t) {
         auto [r, h] = profile(t);
         double a = s * twoPi;
-        return V3{r * std::cos(a), r * std::sin(a), h};
+        return V3{r * steadyCos(a), r * steadySin(a), h};
     });
     finishClosed(m);
     return m;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/arith.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -123,11 +124,11 @@ S3mSample makeKick() {
     double phase = 0;
     for (int i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kDrumRate;
-        const double freq = 44.0 + 120.0 * std::exp(-t / 0.032);
+        const double freq = 44.0 + 120.0 * steadyExp(-t / 0.032);
         phase += freq / kDrumRate;
-        const double body = sineCycles(phase) * std::exp(-t / 0.16) * std::min(1.0, t / 0.0015);
-        const double click = noise.next() * std::exp(-t / 0.002) * 0.35;
-        w[static_cast<size_t>(i)] = std::tanh(1.6 * (body + click));
+        const double body = sineCycles(phase) * steadyExp(-t / 0.16) * std::min(1.0, t / 0.0015);
+        const double click = noise.next() * steadyExp(-t / 0.002) * 0.35;
+        w[static_cast<size_t>(i)] = steadyTanh(1.6 * (body + click));
     }
     return unpitched("kick.smp", "kick", w, 64);
 }
@@ -139,10 +140,10 @@ S3mSample makeSnare() {
     StateVariable filter;
     for (int i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kDrumRate;
-        const double tone = (sineCycles(t * 185.0) + 0.5 * sineCycles(t * 330.0)) * std::exp(-t / 0.045);
+        const double tone = (sineCycles(t * 185.0) + 0.5 * sineCycles(t * 330.0)) * steadyExp(-t / 0.045);
         filter.run(noise.next(), 5200.0, kDrumRate, 0.9);
-        const double rattle = (filter.band + 0.35 * filter.high) * std::exp(-t / 0.075);
-        w[static_cast<size_t>(i)] = std::tanh(1.3 * (0.55 * tone + 0.8 * rattle));
+        const double rattle = (filter.band + 0.35 * filter.high) * steadyExp(-t / 0.075);
+        w[static_cast<size_t>(i)] = steadyTanh(1.3 * (0.55 * tone + 0.8 * rattle));
     }
     return unpitched("snare.smp", "snare", w, 60);
 }
@@ -150,14 +151,14 @@ S3mSample makeSnare() {
 S3mSample makeClosedHat() {
     const int n = samplesFor(0.07, kDrumRate);
     std::vector<double> w = metalNoise(n, 0x4A7u);
-    for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] *= std::exp(-static_cast<double>(i) / kDrumRate / 0.014);
+    for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] *= steadyExp(-static_cast<double>(i) / kDrumRate / 0.014);
     return unpitched("hatc.smp", "closed hat", w, 50);
 }
 
 S3mSample makeOpenHat() {
     const int n = samplesFor(0.36, kDrumRate);
     std::vector<double> w = metalNoise(n, 0x0BE7u);
-    for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] *= std::exp(-static_cast<double>(i) / kDrumRate / 0.09);
+    for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] *= steadyExp(-static_cast<double>(i) / kDrumRate / 0.09);
     return unpitched("hato.smp", "open hat", w, 44);
 }
 
@@ -169,7 +170,7 @@ S3mSample makeCrash() {
         const double t = static_cast<double>(i) / kDrumRate;
         filter.run(w[static_cast<size_t>(i)], 7000.0, kDrumRate, 1.2);
         w[static_cast<size_t>(i)] = (0.6 * w[static_cast<size_t>(i)] + 0.5 * filter.band) *
-                                    (0.35 * std::exp(-t / 0.05) + 0.65 * std::exp(-t / 0.55)) *
+                                    (0.35 * steadyExp(-t / 0.05) + 0.65 * steadyExp(-t / 0.55)) *
                                     std::min(1.0, t / 0.002);
     }
     return unpitched("crash.smp", "crash", w, 44);
@@ -183,7 +184,7 @@ S3mSample makeRiser(double seconds) {
     double phase = 0;
     for (int i = 0; i < n; ++i) {
         const double x = static_cast<double>(i) / n;  // 0..1 through the sweep
-        const double centre = 250.0 * std::pow(28.0, x);
+        const double centre = 250.0 * steadyPow(28.0, x);
         filter.run(noise.next(), centre, kDrumRate, 0.25);
         phase += centre * 0.5 / kDrumRate;
         const double tone = 0.25 * sineCycles(phase);
@@ -209,7 +210,7 @@ S3mSample makeBass() {
             const double hx = h / cutoff;
             v += 0.6 / h * sineCycles(t * h / kPeriod) / (1.0 + hx * hx * hx * hx);
         }
-        w[static_cast<size_t>(i)] = std::tanh(0.9 * v) * std::min(1.0, t / 24.0);
+        w[static_cast<size_t>(i)] = steadyTanh(0.9 * v) * std::min(1.0, t / 24.0);
     }
     return pitchedLoop("bass.smp", "bass", w, attack, 52);
 }
@@ -252,7 +253,7 @@ S3mSample makeLead() {
             const double weight = (h % 2 == 1 ? 1.0 : 0.35 + 0.4 * pluck) / (h * (1.0 + 0.02 * h * h));
             v += weight * (sineCycles(x * 128.0 * h) + 0.7 * sineCycles(x * 129.0 * h + 0.25));
         }
-        w[static_cast<size_t>(i)] = std::tanh(0.8 * v) * std::min(1.0, static_cast<double>(i) / 32.0);
+        w[static_cast<size_t>(i)] = steadyTanh(0.8 * v) * std::min(1.0, static_cast<double>(i) / 32.0);
     }
     return pitchedLoop("lead.smp", "lead", w, attack, 44);
 }
@@ -264,9 +265,9 @@ S3mSample makeBells() {
     for (int i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kPitchedRate;
         const double cycles = static_cast<double>(i) / kPeriod;
-        const double depth = 1.6 * std::exp(-t / 0.25);
+        const double depth = 1.6 * steadyExp(-t / 0.25);
         const double v = sineCycles(cycles + depth / (2.0 * kPi) * sineCycles(cycles * 2.0));
-        w[static_cast<size_t>(i)] = v * std::exp(-t / 0.45) * std::min(1.0, t / 0.002);
+        w[static_cast<size_t>(i)] = v * steadyExp(-t / 0.45) * std::min(1.0, t / 0.002);
     }
     endOnSilence(w, kPitchedRate / 20);
     S3mSample s;

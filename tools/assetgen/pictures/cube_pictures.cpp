@@ -8,6 +8,7 @@
 #include "noise.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ void writeLick(const std::string& dir) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height * 0.83f;
-            float p = std::sin(fx * 9.0f + std::sin(fy * 5.0f) * 1.5f) + std::sin(fy * 11.0f + fx * 3.0f) +
-                      std::sin(std::hypot(fx - 0.7f, fy - 0.3f) * 16.0f);
-            float t = 0.5f + 0.5f * std::sin(p * 1.3f);
+            float p = steadySin(fx * 9.0f + steadySin(fy * 5.0f) * 1.5f) + steadySin(fy * 11.0f + fx * 3.0f) +
+                      steadySin(steadyHypot(fx - 0.7f, fy - 0.3f) * 16.0f);
+            float t = 0.5f + 0.5f * steadySin(p * 1.3f);
             Colour c = gradientAt({{0.0f, rgb8(40, 4, 38)}, {0.45f, rgb8(150, 20, 70)}, {0.8f, rgb8(240, 110, 40)},
                                    {1.0f, rgb8(255, 210, 120)}},
                                   t);
@@ -85,8 +86,8 @@ void writeBite(const std::string& dir) {
         for (int x = 0; x < width; ++x) {
             float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
             float n = tiledFbm(fx, fy, 4, 5, 0.55f, 21);
-            float vein = std::abs(std::sin((fx * 6.0f + fy * 3.0f + n * 5.0f) * 3.14159f));
-            float v = std::pow(1.0f - vein, 6.0f);
+            float vein = std::abs(steadySin((fx * 6.0f + fy * 3.0f + n * 5.0f) * 3.14159f));
+            float v = steadyPow(1.0f - vein, 6.0f);
             Colour c = mix(rgb8(10, 22, 60), rgb8(30, 70, 140), n);
             img.at(x, y) = c + rgb8(150, 200, 255) * (v * 0.6f);
         }

@@ -7,6 +7,7 @@
 #include "noise.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -31,17 +32,17 @@ Colour edgeFade(Colour c, Colour rim, float r) { return mix(c, rim, smoothstep(0
 // A soft-edged rectangle (a studio softbox) of half sizes w, h around (0, 0): 1 inside.
 float softbox(float x, float y, float w, float h, float soft) {
     float dx = std::abs(x) - w, dy = std::abs(y) - h;
-    float d = std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
+    float d = steadyHypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
     return smoothstep(soft, -soft * 0.5f, d);
 }
 
 // A small sharp highlight on texel (0, 0): the light straight along the view.
 Colour highlight(float r, Colour colour) {
-    return colour * (1.1f * std::exp(-r * r * 90.0f) + 0.25f * std::exp(-r * r * 12.0f));
+    return colour * (1.1f * steadyExp(-r * r * 90.0f) + 0.25f * steadyExp(-r * r * 12.0f));
 }
 
 Colour chromeSky(float a, float b) {
-    float r = std::hypot(a, b);
+    float r = steadyHypot(a, b);
     // b is the up-down axis of the reflected world: a deep sky above, a bright horizon at
     // b = 0.18, dark ground below with the reflections of two distant lamps.
     float h = b - 0.18f;
@@ -62,7 +63,7 @@ Colour chromeSky(float a, float b) {
                         {1.0f, rgb8(10, 20, 40)}},
                        t);
         float depth = 1.0f / (h + 0.08f);
-        float gx = std::abs(std::sin(a * depth * 2.2f)), gz = std::abs(std::sin(depth * 1.6f));
+        float gx = std::abs(steadySin(a * depth * 2.2f)), gz = std::abs(steadySin(depth * 1.6f));
         float grid = std::max(smoothstep(0.14f, 0.0f, gx), smoothstep(0.14f, 0.0f, gz));
         c = c + rgb8(150, 230, 255) * (0.7f * grid * smoothstep(0.02f, 0.12f, h));
     }
@@ -73,15 +74,15 @@ Colour chromeSky(float a, float b) {
 }
 
 Colour studio(float a, float b) {
-    float r = std::hypot(a, b);
-    float ang = std::atan2(b, a);
+    float r = steadyHypot(a, b);
+    float ang = steadyAtan2(b, a);
     // A studio seen in chrome: a grey room lit by softboxes, and round the edge of the disc
     // (normals across the view: the sides of columns and rings) a bright cyclorama wall broken
     // by the dark gaps between its lamps, so that upright parts show light and dark stripes.
     Colour c = mix(rgb8(140, 142, 160), rgb8(74, 76, 94), clamp01(r * 0.8f - b * 0.3f));
     float floorT = smoothstep(0.2f, 0.3f, b) * smoothstep(0.8f, 0.6f, r);
     c = mix(c, mix(rgb8(170, 164, 150), rgb8(70, 66, 60), clamp01((b - 0.3f) * 1.6f)), floorT);
-    float lamps = std::pow(0.5f + 0.5f * std::cos(ang * 7.0f), 2.0f);
+    float lamps = steadyPow(0.5f + 0.5f * steadyCos(ang * 7.0f), 2.0f);
     float wall = smoothstep(0.62f, 0.86f, r);
     c = mix(c, mix(rgb8(40, 40, 54), rgb8(250, 246, 235), 0.25f + 0.75f * lamps), wall);
     c = c + rgb8(255, 255, 255) * softbox(a - 0.42f, b + 0.12f, 0.1f, 0.3f, 0.06f);
@@ -92,7 +93,7 @@ Colour studio(float a, float b) {
 }
 
 Colour gold(float a, float b) {
-    float r = std::hypot(a, b);
+    float r = steadyHypot(a, b);
     // Polished gold reflecting a bright sky over a dark horizon band, with ring lights.
     float h = b - 0.1f;
     float n = tiledFbm(a * 0.25f + 0.5f, b * 0.25f + 0.5f, 4, 4, 0.5f, 33);
@@ -102,22 +103,22 @@ Colour gold(float a, float b) {
                      : gradientAt({{0.0f, rgb8(40, 14, 2)}, {0.2f, rgb8(110, 50, 10)}, {0.5f, rgb8(240, 170, 60)},
                                    {1.0f, rgb8(120, 60, 12)}},
                                   clamp01(h / 0.9f + (n - 0.5f) * 0.25f));
-    float ring = std::pow(0.5f + 0.5f * std::cos(r * 14.0f), 6.0f);
+    float ring = steadyPow(0.5f + 0.5f * steadyCos(r * 14.0f), 6.0f);
     c = c + rgb8(255, 240, 180) * (0.5f * ring * smoothstep(0.15f, 0.4f, r));
     // Rays of light and shade round the centre: every facet of a solid catches a few.
-    float ray = 0.5f + 0.5f * std::cos(std::atan2(b, a) * 12.0f + n * 3.0f);
+    float ray = 0.5f + 0.5f * steadyCos(steadyAtan2(b, a) * 12.0f + n * 3.0f);
     c = c * (0.45f + 0.85f * ray * ray);
     c = c + highlight(r, rgb8(255, 250, 220));
     return edgeFade(c, rgb8(70, 30, 6), r);
 }
 
 Colour neon(float a, float b) {
-    float r = std::hypot(a, b);
-    float ang = std::atan2(b, a);
+    float r = steadyHypot(a, b);
+    float ang = steadyAtan2(b, a);
     // A night of neon: swirling violet and cyan light above a glowing horizon (b = 0.15), a dark
     // floor with a cyan grid below, two neon tubes, and a small highlight in the middle.
-    float p = std::sin(ang * 3.0f + r * 6.0f) + std::sin(a * 5.0f - b * 3.0f);
-    float t = 0.5f + 0.5f * std::sin(p * 2.0f);
+    float p = steadySin(ang * 3.0f + r * 6.0f) + steadySin(a * 5.0f - b * 3.0f);
+    float t = 0.5f + 0.5f * steadySin(p * 2.0f);
     Colour swirl = gradientAt({{0.0f, rgb8(10, 0, 40)}, {0.4f, rgb8(110, 0, 150)}, {0.7f, rgb8(0, 190, 255)},
                                {1.0f, rgb8(210, 255, 255)}},
                               t);
@@ -127,12 +128,12 @@ Colour neon(float a, float b) {
         c = swirl * (0.45f + 0.55f * smoothstep(0.9f, 0.1f, -h));
     } else {
         float depth = 1.0f / (h + 0.1f);
-        float gx = std::abs(std::sin(a * depth * 2.0f)), gz = std::abs(std::sin(depth * 1.5f));
+        float gx = std::abs(steadySin(a * depth * 2.0f)), gz = std::abs(steadySin(depth * 1.5f));
         float grid = std::max(smoothstep(0.16f, 0.0f, gx), smoothstep(0.16f, 0.0f, gz));
         c = mix(rgb8(40, 0, 60), rgb8(6, 0, 20), clamp01(h * 1.5f)) + rgb8(0, 220, 255) * (0.8f * grid * smoothstep(0.02f, 0.1f, h));
     }
     // The horizon's glow, violet-white rather than red so that it parts from the red windows.
-    c = c + rgb8(255, 150, 255) * (0.9f * std::exp(-h * h * 900.0f)) + rgb8(160, 60, 200) * (0.4f * std::exp(-h * h * 40.0f));
+    c = c + rgb8(255, 150, 255) * (0.9f * steadyExp(-h * h * 900.0f)) + rgb8(160, 60, 200) * (0.4f * steadyExp(-h * h * 40.0f));
     c = c + rgb8(120, 255, 240) * (0.9f * softbox(a + 0.5f, b + 0.45f, 0.03f, 0.28f, 0.04f));
     c = c + rgb8(255, 120, 255) * (0.9f * softbox(a - 0.35f, b + 0.62f, 0.26f, 0.03f, 0.04f));
     c = c + highlight(r, rgb8(255, 255, 255));

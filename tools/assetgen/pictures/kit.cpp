@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/arith.h"
+#include "steady_math.h"
 
 Colour gradientAt(const std::vector<GradientStop>& stops, float t) {
     if (t <= stops.front().at) return stops.front().colour;
@@ -31,7 +32,7 @@ Gray discMask(int w, int h, float cx, float cy, float r, float yScale) {
         for (int x = 0; x < w; ++x) {
             float dx = static_cast<float>(x) + 0.5f - cx, dy = (static_cast<float>(y) + 0.5f - cy) * yScale;
             // Distance in column units, measured along the ellipse's normal approximately.
-            float d = std::hypot(dx, dy);
+            float d = steadyHypot(dx, dy);
             m.at(x, y) = clamp01(r - d + 0.5f);
         }
     return m;
@@ -44,7 +45,7 @@ Gray roundedRectMask(int w, int h, float x0, float y0, float x1, float y1, float
         for (int x = 0; x < w; ++x) {
             float qx = std::abs(static_cast<float>(x) + 0.5f - cx) - (hx - radius);
             float qy = std::abs(static_cast<float>(y) + 0.5f - cy) - (hy - radius);
-            float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
+            float outside = steadyHypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
             m.at(x, y) = clamp01(0.5f - outside);
         }
     return m;
@@ -170,7 +171,7 @@ Colour shade(const TraceScene& s, Ray ray, int depth) {
         float t = clamp01(0.5f - ray.dy * 1.6f);
         Colour sky = gradientAt(s.sky, t);
         float sun = std::max(0.0f, ray.dx * lx + ray.dy * ly + ray.dz * lz);
-        return sky + s.sunColour * (std::pow(sun, 400.0f) * 2.0f + std::pow(sun, 12.0f) * 0.25f);
+        return sky + s.sunColour * (steadyPow(sun, 400.0f) * 2.0f + steadyPow(sun, 12.0f) * 0.25f);
     }
     float hx = ray.ox + ray.dx * bestT, hy = ray.oy + ray.dy * bestT, hz = ray.oz + ray.dz * bestT;
     float nx, ny, nz, reflect;
@@ -197,11 +198,11 @@ Colour shade(const TraceScene& s, Ray ray, int depth) {
     float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz) * lit;
     float rdot = ray.dx * nx + ray.dy * ny + ray.dz * nz;
     Ray refl{hx, hy, hz, ray.dx - 2 * rdot * nx, ray.dy - 2 * rdot * ny, ray.dz - 2 * rdot * nz};
-    float specular = std::pow(std::max(0.0f, refl.dx * lx + refl.dy * ly + refl.dz * lz), 60.0f) * lit;
+    float specular = steadyPow(std::max(0.0f, refl.dx * lx + refl.dy * ly + refl.dz * lz), 60.0f) * lit;
     Colour ambient = gradientAt(s.sky, 0.5f) * 0.25f;
     Colour c = base * (diffuse * 0.85f) + base * ambient + s.sunColour * (specular * 1.2f);
     if (depth < 3 && reflect > 0) {
-        float fresnel = reflect + (1 - reflect) * std::pow(1.0f - std::abs(rdot), 5.0f) * 0.6f;
+        float fresnel = reflect + (1 - reflect) * steadyPow(1.0f - std::abs(rdot), 5.0f) * 0.6f;
         // Metal tints what it reflects with its own colour.
         c = mix(c, shade(s, refl, depth + 1) * (floorHit ? Colour{1, 1, 1} : base), clamp01(fresnel));
     }
@@ -219,8 +220,8 @@ Image traceScene(const TraceScene& s, int w, int h, int samples) {
     Image img(w, h);
     // Every picture is shown on a 4:3 screen, whatever its pixel grid.
     float aspect = 4.0f / 3.0f;
-    float pitch = std::atan2(s.lookY - s.camY, 5.0f);
-    float cp = std::cos(pitch), sp = std::sin(pitch);
+    float pitch = steadyAtan2(s.lookY - s.camY, 5.0f);
+    float cp = steadyCos(pitch), sp = steadySin(pitch);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             Colour sum;

@@ -7,6 +7,7 @@
 #include "noise.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ Image centred(const std::function<Colour(float, float)>& f) {
 // textfet: banded agate in warm and cool layers.
 Colour agate(float a, float b) {
     float n = tiledFbm(a * 0.25f + 0.5f, b * 0.25f + 0.5f, 4, 5, 0.55f, 404);
-    float r = std::hypot(a * 1.1f, b) + n * 0.6f;
-    float band = 0.5f + 0.5f * std::sin(r * 22.0f);
-    float wide = 0.5f + 0.5f * std::sin(r * 5.0f + 1.0f);
+    float r = steadyHypot(a * 1.1f, b) + n * 0.6f;
+    float band = 0.5f + 0.5f * steadySin(r * 22.0f);
+    float wide = 0.5f + 0.5f * steadySin(r * 5.0f + 1.0f);
     Colour c = gradientAt({{0.0f, rgb8(30, 6, 40)}, {0.3f, rgb8(150, 30, 90)}, {0.55f, rgb8(250, 150, 60)},
                            {0.8f, rgb8(255, 235, 170)}, {1.0f, rgb8(80, 200, 210)}},
                           clamp01(wide * 0.8f + band * 0.25f));
@@ -49,7 +50,7 @@ Image tiles() {
             float fx = static_cast<float>(x) * k, fy = static_cast<float>(y) * k;
             // Two squares each way: the sign of the product picks the colour, its size the
             // distance from a seam.
-            float sx = std::sin(fx), sy = std::sin(fy);
+            float sx = steadySin(fx), sy = steadySin(fy);
             float inside = std::min(std::abs(sx), std::abs(sy));
             float n = tiledFbm(static_cast<float>(x) / side, static_cast<float>(y) / side, 4, 4, 0.5f, 515);
             Colour cream = mix(rgb8(255, 246, 220), rgb8(236, 200, 150), n);
@@ -70,7 +71,7 @@ Image marble() {
         for (int x = 0; x < side; ++x) {
             float fx = static_cast<float>(x) / side, fy = static_cast<float>(y) / side;
             float n = tiledFbm(fx, fy, 4, 5, 0.55f, 606);
-            float vein = std::pow(1.0f - std::abs(std::sin((fx * 2.0f + fy * 4.0f) * 3.14159265f + n * 7.0f)), 8.0f);
+            float vein = steadyPow(1.0f - std::abs(steadySin((fx * 2.0f + fy * 4.0f) * 3.14159265f + n * 7.0f)), 8.0f);
             img.at(x, y) = clampColour(mix(rgb8(230, 228, 222), rgb8(70, 80, 100), vein * 0.8f) * (0.9f + 0.15f * n));
         }
     return img;
@@ -78,7 +79,7 @@ Image marble() {
 
 // sctext3: a hot energy ring for the hovering part.
 Colour energy(float a, float b) {
-    float r = std::hypot(a, b);
+    float r = steadyHypot(a, b);
     float n = tiledFbm(a * 0.25f + 0.5f, b * 0.25f + 0.5f, 4, 4, 0.6f, 707);
     float t = clamp01(1.1f - r * 0.8f + (n - 0.5f) * 0.8f);
     return gradientAt({{0.0f, rgb8(40, 0, 10)}, {0.35f, rgb8(190, 30, 10)}, {0.65f, rgb8(255, 150, 20)},

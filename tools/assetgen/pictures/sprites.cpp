@@ -8,6 +8,7 @@
 #include "lettering.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ std::vector<uint8_t> glow() {
     std::vector<uint8_t> out(32 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            float r = std::hypot(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f) / 15.5f;
-            float v = r >= 1.0f ? 0.0f : std::pow(1.0f - r * r, 2.2f);
+            float r = steadyHypot(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f) / 15.5f;
+            float v = r >= 1.0f ? 0.0f : steadyPow(1.0f - r * r, 2.2f);
             out[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(truncToInt32(std::round(v * 220.0f)));
         }
     return out;
@@ -62,12 +63,12 @@ std::vector<uint8_t> bubble() {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             float dx = static_cast<float>(x) - 15.5f, dy = static_cast<float>(y) - 15.5f;
-            float r = std::hypot(dx, dy);
+            float r = steadyHypot(dx, dy);
             float v = 0.0f;
             if (r < 15.5f) {
-                float rim = std::exp(-(r - 13.5f) * (r - 13.5f) / 3.0f);
+                float rim = steadyExp(-(r - 13.5f) * (r - 13.5f) / 3.0f);
                 float inside = 0.12f + 0.1f * (r / 15.5f);
-                float spot = std::exp(-((dx + 5.5f) * (dx + 5.5f) + (dy + 6.0f) * (dy + 6.0f)) / 7.0f);
+                float spot = steadyExp(-((dx + 5.5f) * (dx + 5.5f) + (dy + 6.0f) * (dy + 6.0f)) / 7.0f);
                 v = std::min(1.0f, rim * 0.8f + inside + spot);
                 v *= clamp01(15.5f - r);
             }
@@ -87,7 +88,7 @@ void writeEmblem(const std::string& dir) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float dx = (static_cast<float>(x) + 0.5f - 20.0f), dy = (static_cast<float>(y) + 0.5f - 12.5f) * 1.2f;
-            float r = std::hypot(dx * 0.78f, dy);
+            float r = steadyHypot(dx * 0.78f, dy);
             badge.at(x, y) = clamp01(14.5f - r);
             ringInner.at(x, y) = clamp01(11.5f - r);
             float t = clamp01(0.5f - (dx + dy) / 40.0f);

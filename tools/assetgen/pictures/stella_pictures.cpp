@@ -9,6 +9,7 @@
 #include "noise.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ Landscape landscape() {
                 float light = clamp01(nx * lx + ny * ly + nz * lz);
                 // Bands of the gas planet: latitude with a turbulent wobble.
                 float lat = ny + 0.08f * (tiledFbm(nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, 4, 4, 0.5f, 91) - 0.5f);
-                float band = 0.5f + 0.5f * std::sin(lat * 19.0f);
+                float band = 0.5f + 0.5f * steadySin(lat * 19.0f);
                 Colour base = gradientAt({{0.0f, rgb8(120, 50, 70)}, {0.5f, rgb8(220, 140, 90)}, {1.0f, rgb8(255, 220, 170)}}, band);
-                c = base * (0.08f + 0.95f * light) + rgb8(255, 240, 220) * (0.5f * std::pow(light, 12.0f));
+                c = base * (0.08f + 0.95f * light) + rgb8(255, 240, 220) * (0.5f * steadyPow(light, 12.0f));
                 // Atmosphere glow at the lit rim.
-                c = c + rgb8(255, 150, 120) * (0.45f * std::pow(1.0f - nz, 3.0f) * clamp01(light * 2 + 0.2f));
+                c = c + rgb8(255, 150, 120) * (0.45f * steadyPow(1.0f - nz, 3.0f) * clamp01(light * 2 + 0.2f));
                 cover = pc;
             }
             float mc = sphereCover(moon, x, y, nx, ny, nz);
@@ -82,13 +83,13 @@ Landscape landscape() {
             // The planet's ring: a thin tilted ellipse, in front of the planet's lower half.
             float rx = (static_cast<float>(x) + 0.5f - planet.cx) / 150.0f, ry = (static_cast<float>(y) + 0.5f - planet.cy) * 1.2f / 150.0f;
             float ux = rx * 0.94f + ry * 0.34f, uy = -rx * 0.34f + ry * 0.94f;
-            float e = std::hypot(ux, uy * 4.5f);
+            float e = steadyHypot(ux, uy * 4.5f);
             if (e > 0.72f && e < 0.98f) {
                 bool front = uy > 0 || pc <= 0;
                 if (front) {
                     float gap = std::abs(e - 0.86f) < 0.02f ? 0.25f : 1.0f;
                     float shadow = (pc > 0 && uy < 0) ? 0.3f : 1.0f;
-                    Colour ring = mix(rgb8(150, 120, 160), rgb8(240, 220, 200), 0.5f + 0.5f * std::sin(e * 60.0f)) * (gap * shadow);
+                    Colour ring = mix(rgb8(150, 120, 160), rgb8(240, 220, 200), 0.5f + 0.5f * steadySin(e * 60.0f)) * (gap * shadow);
                     float rc = clamp01(std::min(e - 0.72f, 0.98f - e) * 150.0f) * (gap > 0.5f ? 1.0f : 0.6f);
                     c = mix(cover > 0 ? c : ring, ring, rc);
                     cover = std::max(cover, rc);

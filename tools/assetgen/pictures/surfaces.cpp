@@ -7,6 +7,7 @@
 #include "noise.h"
 #include "pictures/kit.h"
 #include "pictures/pictures.h"
+#include "steady_math.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ Gray scaleTexture() {
                 for (int c = col - 1; c <= col + 1; ++c) {
                     float cx = static_cast<float>(c) * cell + off + cell * 0.5f;
                     float dx = px - cx, dy = py - cy;
-                    float d = std::hypot(dx, dy * 1.15f) / (cell * 0.62f);
+                    float d = steadyHypot(dx, dy * 1.15f) / (cell * 0.62f);
                     if (d >= 1.0f || dy > 0.0f) continue;
                     // Later (lower) rows overlap earlier ones.
                     float order = static_cast<float>(r);
