@@ -16,6 +16,7 @@
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
+#include "looks/flash_report.h"
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
@@ -296,7 +297,9 @@ int runWholeShow(int argc, const char* const* argv) {
     finishRecording();
     // A requested snapshot the show never reached is an output that was not made.
     if (reportMissedSnapshots()) status = 1;
-    if (recordingFailed() || outputFailed()) status = 1;
+    // The flash check's report, before the hint line; a failing second is the run's failure.
+    finishFlashReport();
+    if (recordingFailed() || outputFailed() || flashReportFailed()) status = 1;
     setTextMode();
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown();

@@ -26,6 +26,8 @@
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
+#include "looks/gentle.h"
+#include "looks/looks.h"
 #include "platform/viewer_picture.h"
 
 extern char** environ;
@@ -54,7 +56,7 @@ struct Recorder {
     pid_t ffmpeg = -1;
     PipeOut video, audio;
     bool gentle = false;
-    FlashSoftener softener;
+    GentleSoftener softener;
     ScreenImage screen;
     int pictureWidth = 960;        // the 4:3 picture inside the video (narrower in a 16:9 one)
     Look look = Look::sharp;       // a look other than sharp is drawn here, at the video's size
@@ -243,7 +245,7 @@ void recordTick() {
 
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
-    if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
+    if (r.gentle) softenGently(r.softener, r.screen, 1.0 / ticksPerSecond);
     // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
     // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
     // its header alone.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "looks/gentle.h"
 #include "looks/looks.h"
 #include "platform/display.h"
 #include "platform/music.h"
@@ -38,7 +39,7 @@ struct Viewer {
     bool overlay = false, paused = false, muted = false;
     MusicStatus status{0, 0, 0, -1, 0};
     const char* scene = "";
-    FlashSoftener softener;
+    GentleSoftener softener;
     double lastShown = -1;  // machine time of the last picture shown
     Clock::time_point started = Clock::now();
     Clock::time_point rateStart = Clock::now();
@@ -165,7 +166,7 @@ bool onKey(int key, bool pressed, bool repeat) {
 void onShow(ScreenImage& image) {
     Viewer& v = viewer();
     const double now = machineTime();
-    if (v.options.gentle) softenFlashes(v.softener, image, v.lastShown < 0 ? 0 : now - v.lastShown);
+    if (v.options.gentle) softenGently(v.softener, image, v.lastShown < 0 ? 0 : now - v.lastShown);
     v.lastShown = now;
 
     const Clock::time_point wall = Clock::now();
@@ -284,7 +285,7 @@ void startViewer(const PlatformOptions& options) {
     Viewer& v = viewer();
     v.options = options;
     v.overlay = v.paused = v.muted = false;
-    v.softener = FlashSoftener{};
+    v.softener = GentleSoftener{};
     v.lastShown = -1;
     v.started = v.rateStart = Clock::now();
     v.rateFrames = displayState().presentCount;
