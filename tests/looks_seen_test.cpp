@@ -175,3 +175,22 @@ TEST(LooksSeen, RecordedFramesCarryTheLookAndSixteenByNineIsPillarboxed) {
         }
     }
 }
+
+// V steps through the looks and Up and Down change the volume, in the window; the seen
+// screenshot then has the look reached.
+TEST(LooksSeen, KeysSwitchTheLookAndTheVolume) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path dir = freshFolder("look-keys");
+    RunResult run = runSeventy("--no-config --scale=3 --volume=95 --start=14 --screenshot-dir=" + quoted(dir) +
+                                   " --press=P@0.6,V@0.8,V@1,Down@1.2,Down@1.4,Up@1.6,Up@1.8,F12@2.2,Escape@2.6",
+                               "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    size_t at = 0;
+    for (const char* line : {"look scanlines", "look crt", "volume 85%", "volume 75%", "volume 85%", "volume 95%"}) {
+        at = run.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " missing in order in\n" << run.out;
+    }
+    const ScreenImage raw = readPng(dir / "seventy-0001.png"), seen = readPng(dir / "seventy-0001-seen.png");
+    ASSERT_EQ(seen.width, 960) << run.out;
+    EXPECT_TRUE(seen.rgb == seenOf(raw, Look::crt, 960, 720).rgb);
+}

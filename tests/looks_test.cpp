@@ -99,3 +99,4 @@ TEST(Looks, CrtBelowAWholeScaleOfThreeIsScanLines) {
     EXPECT_FALSE(parseLook("CRT", look));
     EXPECT_EQ(nextLook(Look::crt), Look::sharp);
 }
+

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "looks/looks.h"
 #include "program_run.h"
 
 extern char** environ;
@@ -148,9 +149,9 @@ std::string chromiumCommand() {
 }
 
 // The page's title after the run of `query` (the page dumped once it has nothing left to do).
-std::string pageTitle(const SiteServer& server, const std::string& query) {
+std::string pageTitle(const SiteServer& server, const std::string& query, const std::string& flags = "") {
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?" + query;
-    RunResult run = runCommand(chromiumCommand() + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null");
+    RunResult run = runCommand(chromiumCommand() + flags + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null");
     size_t open = run.out.find("<title>"), close = run.out.find("</title>");
     if (open == std::string::npos || close == std::string::npos || close < open) return "";
     return run.out.substr(open + 7, close - open - 7);
@@ -207,6 +208,38 @@ TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
     times.insert(times.end(), showMoments.begin(), showMoments.end());
     std::sort(times.begin(), times.end());
     checkFrames(server, times, "-m", "m&");
+}
+
+// ?look=L draws the picture as seen on the canvas at its size on the screen: the page's hash of it
+// is that of the native snapshot drawn with the look at that size (the window's and the seen
+// screenshot's pixels), for the scan lines and the CRT.
+TEST_F(WebPage, SeenFramesAreTheNativeSnapshotWithItsLook) {
+    fs::path dir = freshFolder("web-look");
+    RunResult run = runSeventy("--no-config --headless --snapshot=40 --stop-after=40.1 --snapshot-prefix=" + quoted(dir / "s"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    ScreenImage native;
+    native.width = 320;
+    native.height = 200;
+    native.rgb = readPngRgb(dir / "s-040.00.png");
+    ASSERT_EQ(native.rgb.size(), size_t{320 * 200 * 3});
+    for (const char* look : {"scanlines", "crt"}) {
+        // "seventy frame RAW seen WxH SEEN"
+        // A 1280x960 view: the picture at 4 times its width, where the CRT look is drawn.
+        const std::vector<std::string> got =
+            words(pageTitle(server, std::string("look=") + look + "&at=40", " --window-size=1280,960"));
+        ASSERT_EQ(got.size(), 6u) << look;
+        EXPECT_EQ(got[2], sha256Hex(native.rgb)) << look;
+        EXPECT_EQ(got[3], "seen");
+        int width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(got[4].c_str(), "%dx%d", &width, &height), 2) << got[4];
+        Look chosen = Look::sharp;
+        ASSERT_TRUE(parseLook(look, chosen));
+        LookCache cache;
+        ScreenImage seen;
+        drawLook(native, chosen, width, height, seen, cache);
+        EXPECT_EQ(got[5], sha256Hex(seen.rgb)) << look << " at " << got[4];
+        EXPECT_EQ(lookDrawn(chosen, 320, 200, width, height), chosen) << got[4];
+    }
 }
 
 // From order 0 (the cube): the title before it makes no frames, it only pulses its palette.

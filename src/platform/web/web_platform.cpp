@@ -11,10 +11,13 @@
 
 #include "base/pixels.h"
 #include "base/sha256.h"
+#include "looks/looks.h"
 #include "platform/display.h"
 #include "platform/music_config.h"
 #include "platform/recorder.h"
+#include "platform/platform.h"
 #include "platform/snapshot.h"
+#include "platform/viewer.h"
 #include "platform/web/web.h"
 #include "platform/window.h"
 #include "settings/settings.h"
@@ -61,6 +64,21 @@ EM_JS(void, noteFrame, (const char* name, const char* hex), {
     if (Module['seventyFrame']) Module['seventyFrame'](UTF8ToString(name), UTF8ToString(hex));
 });
 
+// The picture canvas's size on the screen in device pixels (its CSS size times the ratio).
+EM_JS(int, shownPictureWidth, (), {
+    var canvas = document.getElementById('picture');
+    return canvas ? Math.round(canvas.clientWidth * (window.devicePixelRatio || 1)) : 0;
+});
+EM_JS(int, shownPictureHeight, (), {
+    var canvas = document.getElementById('picture');
+    return canvas ? Math.round(canvas.clientHeight * (window.devicePixelRatio || 1)) : 0;
+});
+
+// Hands the page the SHA-256 of a snapshot's picture as seen (its size and look).
+EM_JS(void, noteSeenFrame, (const char* name, int width, int height, const char* hex), {
+    if (Module['seventySeen']) Module['seventySeen'](UTF8ToString(name), width, height, UTF8ToString(hex));
+});
+
 EM_JS(void, toggleFullScreen, (), {
     if (Module['seventyFullScreen']) Module['seventyFullScreen']();
 });
@@ -97,7 +115,28 @@ void webYield(int milliseconds) {
 }
 double webAudioOutputLatency() { return audioContextLatency(); }
 void webShowEnded(int status) { noteShowEnded(status); }
-void webShowPicture(const ScreenImage& image) { drawOnPage(image.rgb.data(), image.width, image.height, 1); }
+namespace {
+
+// The picture with a look other than sharp, drawn at the canvas's size on the screen; false for
+// sharp (then the canvas enlarges the picture itself).
+bool drawSeen(const ScreenImage& image, Look look, ScreenImage& seen) {
+    static LookCache cache;
+    const int width = shownPictureWidth(), height = shownPictureHeight();
+    if (look == Look::sharp || width <= 0 || height <= 0) return false;
+    drawLook(image, look, width, height, seen, cache);
+    return true;
+}
+
+}  // namespace
+
+void webShowPicture(const ScreenImage& image) {
+    static ScreenImage seen;
+    if (drawSeen(image, viewerLook(), seen)) {
+        drawOnPage(seen.rgb.data(), seen.width, seen.height, 0);
+        return;
+    }
+    drawOnPage(image.rgb.data(), image.width, image.height, 1);
+}
 void webToggleFullScreen() { toggleFullScreen(); }
 
 // A snapshot on the page: the picture is drawn on the canvas and the SHA-256 of its RGB bytes
@@ -107,9 +146,17 @@ bool writeScreenPng(const std::string& path) {
     captureScreen(image);
     const std::string hex = sha256Hex(image.rgb);
     drawOnPage(image.rgb.data(), image.width, image.height, 0);
+    // With ?look: the picture as seen too, drawn on the canvas, and its hash.
+    ScreenImage seen;
+    if (drawSeen(image, platformOptions().look, seen)) {
+        drawOnPage(seen.rgb.data(), seen.width, seen.height, 0);
+        noteSeenFrame(path.c_str(), seen.width, seen.height, sha256Hex(seen.rgb).c_str());
+    }
     noteFrame(path.c_str(), hex.c_str());
     return true;
 }
+
+bool writePicturePng(const std::string&, const ScreenImage&) { return true; }
 
 // No ffmpeg in a browser: the page never asks for a recording.
 std::string recordingProblem(const PlatformOptions&) { return "recording is not available in the browser"; }
