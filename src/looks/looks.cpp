@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/viewer_picture.h"
 
@@ -170,6 +173,53 @@ void widenRow(const ScreenImage& image, const LookCache& c, bool crt, int y, uin
     }
 }
 
+#ifdef __SSE2__
+// The exact 32-bit products of 16-bit values and a 16-bit weight, eight at a time, as their low
+// and high halves (pmullw, pmulhuw): (value x weight + 2^23) >> 24 is then the high half plus 128,
+// shifted by 8, for any low half; two products' sum carries from the low halves into the high.
+// (A whole weight, 65536, leaves the value itself as the high half.)
+size_t oneTapSse2(const uint16_t* a, uint32_t wa, size_t count, uint8_t* target) {
+    const __m128i w = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(wa)));
+    const __m128i round = _mm_set1_epi16(128);
+    const bool whole = wa == 65536;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 8));
+        const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(whole ? x0 : _mm_mulhi_epu16(x0, w), round), 8);
+        const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(whole ? x1 : _mm_mulhi_epu16(x1, w), round), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(h0, h1));
+    }
+    return i;
+}
+
+__m128i twoTapsOf8(__m128i x, __m128i wx, __m128i y, __m128i wy) {
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i lowX = _mm_mullo_epi16(x, wx), lowY = _mm_mullo_epi16(y, wy);
+    const __m128i low = _mm_add_epi16(lowX, lowY);
+    // The carry of the low halves' sum: the sum below one of its terms (unsigned).
+    const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(lowX, sign), _mm_xor_si128(low, sign));
+    const __m128i high = _mm_sub_epi16(_mm_add_epi16(_mm_mulhi_epu16(x, wx), _mm_mulhi_epu16(y, wy)), carry);
+    return _mm_srli_epi16(_mm_add_epi16(high, _mm_set1_epi16(128)), 8);
+}
+
+size_t twoTapsSse2(const uint16_t* a, uint32_t wa, const uint16_t* b, uint32_t wb, size_t count, uint8_t* target) {
+    const __m128i w0 = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(wa)));
+    const __m128i w1 = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(wb)));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i h0 = twoTapsOf8(load(a + i), w0, load(b + i), w1);
+        const __m128i h1 = twoTapsOf8(load(a + i + 8), w0, load(b + i + 8), w1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(h0, h1));
+    }
+    return i;
+}
+#else
+size_t oneTapSse2(const uint16_t*, uint32_t, size_t, uint8_t*) { return 0; }
+size_t twoTapsSse2(const uint16_t*, uint32_t, const uint16_t*, uint32_t, size_t, uint8_t*) { return 0; }
+#endif
+
 // One output row from the widened rows of its taps (`rows`, one for each): sum of weight x
 // value, rounded. Two taps or fewer (nearly every row) take the short loops.
 void combineRow(const LookCache::Taps& taps, size_t y, const uint16_t* const* rows, size_t rowValues, uint8_t* target) {
@@ -177,14 +227,17 @@ void combineRow(const LookCache::Taps& taps, size_t y, const uint16_t* const* ro
     const uint16_t* a = rows[0];
     const uint32_t wa = taps.weight[first];
     constexpr uint32_t half = 1u << 23;
+    size_t done = 0;
     if (count == 1) {
-        for (size_t i = 0; i < rowValues; ++i) target[i] = static_cast<uint8_t>((wa * a[i] + half) >> 24);
+        if (wa <= 65536) done = oneTapSse2(a, wa, rowValues, target);
+        for (size_t i = done; i < rowValues; ++i) target[i] = static_cast<uint8_t>((wa * a[i] + half) >> 24);
         return;
     }
     if (count == 2) {
         const uint16_t* b = rows[1];
         const uint32_t wb = taps.weight[first + 1];
-        for (size_t i = 0; i < rowValues; ++i) target[i] = static_cast<uint8_t>((wa * a[i] + wb * b[i] + half) >> 24);
+        if (wa < 65536 && wb < 65536) done = twoTapsSse2(a, wa, b, wb, rowValues, target);
+        for (size_t i = done; i < rowValues; ++i) target[i] = static_cast<uint8_t>((wa * a[i] + wb * b[i] + half) >> 24);
         return;
     }
     for (size_t i = 0; i < rowValues; ++i) {
