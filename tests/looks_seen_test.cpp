@@ -1,42 +1,16 @@
 // The same pixels for the same look: the window, its F12 "seen" screenshot and a recorded frame.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "looks/looks.h"
+#include "picture_files.h"
 #include "program_run.h"
 
 using namespace programrun;
 
 namespace {
-
-ScreenImage readPng(const std::filesystem::path& path) {
-    ScreenImage image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-    png.format = PNG_FORMAT_RGB;
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
-        image.rgb.clear();
-        return image;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    return image;
-}
-
-// A picture decoded by ffmpeg to RGB (a video frame, or a grab of the X screen).
-ScreenImage decoded(const std::string& input, const std::string& filter, int width, int height, const std::filesystem::path& raw) {
-    runCommand("ffmpeg -v error -y " + input + " " + filter + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + quoted(raw));
-    ScreenImage image;
-    image.width = width;
-    image.height = height;
-    image.rgb = readFile(raw);
-    return image;
-}
 
 ScreenImage seenOf(const ScreenImage& raw, Look look, int width, int height) {
     LookCache cache;
@@ -96,7 +70,7 @@ TEST(LooksSeen, WindowShowsTheSeenScreenshotWhichIsTheRawOneWithItsLook) {
         ASSERT_EQ(seen.width, 960);
         ASSERT_EQ(seen.height, 720);
         EXPECT_TRUE(seen.rgb == seenOf(raw, look, 960, 720).rgb) << lookName(look);
-        const ScreenImage grab = decoded("-i " + quoted(dir / "grab.png"), "-vf crop=960:720:32:24", 960, 720, dir / "grab.raw");
+        const ScreenImage grab = decodedPicture(quoted(dir / "grab.png"), "-vf crop=960:720:32:24", 960, 720, dir / "grab.raw");
         ASSERT_EQ(grab.rgb.size(), seen.rgb.size());
         size_t differing = 0;
         for (int y = 60; y < 720; ++y)
@@ -148,7 +122,7 @@ TEST(LooksSeen, RecordedFramesCarryTheLookAndSixteenByNineIsPillarboxed) {
         RunResult recording = runSeventy("--no-config --record=" + quoted(video) + " --start=14 --stop-after=1.1 --look=" +
                                          lookName(c.look) + " --record-size=" + std::to_string(c.width) + "x" + std::to_string(c.height));
         ASSERT_EQ(recording.status, 0) << recording.out;
-        const ScreenImage frame = decoded("-i " + quoted(video), "-vf 'select=eq(n\\,69)'", c.width, c.height, dir / "frame.raw");
+        const ScreenImage frame = decodedPicture(quoted(video), "-vf 'select=eq(n\\,69)'", c.width, c.height, dir / "frame.raw");
         ASSERT_EQ(frame.rgb.size(), static_cast<size_t>(c.width * c.height * 3)) << lookName(c.look);
         ScreenImage expected, placed;
         expected = seenOf(raw, c.look, c.pictureWidth, c.height);

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -25,6 +24,7 @@
 
 #include "base/sha256.h"
 #include "looks/looks.h"
+#include "picture_files.h"
 #include "program_run.h"
 
 extern char** environ;
@@ -42,19 +42,6 @@ const std::vector<double> showMoments = {1.0,  8.0,  14.0, 17.0,  20.0, 28.0,  3
                                          38.2, 41.0, 46.0, 50.0,  56.0, 60.0,  62.5, 65.0,  68.0,
                                          74.0, 78.0, 82.0, 88.0,  92.0, 97.0,  104.0, 108.0, 110.0,
                                          115.0, 118.0, 122.0, 126.0, 130.0, 134.0, 136.0, 138.0};
-
-// The RGB rows of a PNG snapshot (8 bits a channel), as one byte string; empty when unreadable.
-std::vector<uint8_t> readPngRgb(const fs::path& path) {
-    std::vector<uint8_t> rgb;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-    png_image_free(&image);
-    return rgb;
-}
 
 std::string timeList(const std::vector<double>& times) {
     std::ostringstream out;
@@ -75,7 +62,7 @@ std::vector<std::string> nativeFrameHashes(const std::vector<double>& times, con
     for (double t : times) {
         char name[32];
         std::snprintf(name, sizeof name, "s-%06.2f.png", t);
-        std::vector<uint8_t> rgb = readPngRgb(dir / name);
+        std::vector<uint8_t> rgb = readPng(dir / name).rgb;
         EXPECT_FALSE(rgb.empty()) << "no native snapshot " << (dir / name);
         hashes.push_back(rgb.empty() ? "" : sha256Hex(rgb));
     }
@@ -217,10 +204,7 @@ TEST_F(WebPage, SeenFramesAreTheNativeSnapshotWithItsLook) {
     fs::path dir = freshFolder("web-look");
     RunResult run = runSeventy("--no-config --headless --snapshot=40 --stop-after=40.1 --snapshot-prefix=" + quoted(dir / "s"));
     ASSERT_EQ(run.status, 0) << run.out;
-    ScreenImage native;
-    native.width = 320;
-    native.height = 200;
-    native.rgb = readPngRgb(dir / "s-040.00.png");
+    const ScreenImage native = readPng(dir / "s-040.00.png");
     ASSERT_EQ(native.rgb.size(), size_t{320 * 200 * 3});
     for (const char* look : {"scanlines", "crt"}) {
         // "seventy frame RAW seen WxH SEEN"

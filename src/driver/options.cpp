@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/viewer.h"
 
@@ -224,16 +225,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "look") {
             if (needValue() && !parseLook(value, p.look)) bad("must be sharp, scanlines or crt");
         } else if (name == "screenshot") {
-            if (needValue()) {
-                if (value == "raw")
-                    p.screenshot = ScreenshotKind::raw;
-                else if (value == "seen")
-                    p.screenshot = ScreenshotKind::seen;
-                else if (value == "both")
-                    p.screenshot = ScreenshotKind::both;
-                else
-                    bad("must be raw, seen or both");
-            }
+            constexpr const char* kinds[] = {"raw", "seen", "both"};
+            const auto kind = std::find(std::begin(kinds), std::end(kinds), value);
+            if (needValue() && kind == std::end(kinds)) bad("must be raw, seen or both");
+            if (kind != std::end(kinds)) p.screenshot = static_cast<ScreenshotKind>(kind - std::begin(kinds));
         } else if (name == "volume") {
             if (needValue() && !parseInteger(value, p.volume, 0, 100)) bad("must be a whole number from 0 to 100");
         } else if (name == "flash-report") {
@@ -303,7 +298,8 @@ const char* helpText() {
            "                       modes twice, the second darker) or crt (aperture mask, scan lines\n"
            "                       and a glow at whole scales of 3 or more); V switches in the window\n"
            "  --volume=N           the window's sound volume, 0 to 100 (default 100; Up and Down)\n"
-           "  --gentle             soften full-screen flashes (for viewers sensitive to flashing light)\n"
+           "  --gentle             soften flashes, full-screen and of parts of the picture (for\n"
+           "                       viewers sensitive to flashing light)\n"
            "  --flash-report[=F]   run headless and measure every frame against WCAG 2.3.1 (general\n"
            "                       and red flashes); print the seconds that fail, F.csv: every frame\n"
            "  --screenshot-dir=DIR where F12 writes its screenshots (default: the folder seventy in\n"

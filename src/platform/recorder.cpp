@@ -331,7 +331,7 @@ std::string findProgram(const std::string& name) {
 
 bool recordSizeAllowed(int width, int height) {
     if (width * 3 == height * 4) return width % 4 == 0;
-    return width * 9 == height * 16 && height % 9 == 0;
+    return width * 9 == height * 16 && height % 2 == 0;
 }
 
 std::string recordingProblem(const PlatformOptions& options) {
@@ -348,7 +348,7 @@ std::string recordingProblem(const PlatformOptions& options) {
         return "--record=" + path + ": the folder " + folder.string() + " is not writable";
     if (!recordSizeAllowed(options.recordWidth, options.recordHeight))
         return "--record-size: the picture must be 4:3 with a width divisible by 4 (such as 960x720 or 1440x1080), "
-               "or 16:9 with a height divisible by 9 (such as 1920x1080 or 3840x2160)";
+               "or 16:9 with an even height (such as 1920x1080 or 3840x2160)";
     if (findProgram("ffmpeg").empty())
         return "--record needs the ffmpeg program, which was not found on the PATH; "
                "install the package \"ffmpeg\" (Debian: apt install ffmpeg)";
