@@ -4,7 +4,12 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run test build deps test-deps clean bench sanitize install deb
+.PHONY: all run test build deps test-deps clean bench sanitize install uninstall deb
+
+# `make` alone: the program and its data, as `make run` builds them, without playing.
+all: deps
+	$(MAKE) $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target seventy data
 
 deps:
 	./scripts/install-deps.sh
@@ -24,16 +29,33 @@ run: deps
 	cmake --build $(BUILD) -j $(JOBS) --target seventy data
 	cd $(BUILD) && ./seventy $(ARGS)
 
-# The program, its data, manual page and desktop files below PREFIX (DESTDIR is honoured).
+# The program, its data, manual page and desktop files below PREFIX (DESTDIR is honoured);
+# `make uninstall` removes what the last install from this build put there.
 install: deps
+	@$(call check-writable,install)
 	$(MAKE) $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target seventy data desktop-files
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target seventy seventy-pack seventy-pack-manpage data desktop-files
+	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+
+uninstall:
+	@$(call check-writable,uninstall)
+	cmake -DMANIFEST="$(BUILD)/install_manifest.txt" -P packaging/uninstall.cmake
+
+# Stops with advice when the install's folder (its nearest existing parent) is not writable.
+define check-writable
+target="$(DESTDIR)$(PREFIX)"; \
+while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
+if [ ! -w "$$target" ]; then \
+  echo "make $(1): $$target is not writable by $$(id -un): run 'sudo make $(1)' (after 'make'), or choose" \
+    "another place with PREFIX=DIR (for example PREFIX=$$HOME/.local)" >&2; \
+  exit 1; \
+fi
+endef
 
 # A Debian package seventy_<version>_<arch>.deb in $(BUILD)-deb, built with Debian's hardening flags.
 deb: test-deps
 	cmake -S . -B $(BUILD)-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF \
+	  -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now"
 	cmake --build $(BUILD)-deb -j $(JOBS)
@@ -64,12 +86,12 @@ web:
 
 # The whole show headless under AddressSanitizer and UndefinedBehaviorSanitizer, normal and 8-bit.
 sanitize: test-deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ./seventy --headless && ./seventy --headless -m
 	$(call sanitize-window,$(BUILD)-sanitize)
 # The same with clang, whose UndefinedBehaviorSanitizer also sees float-to-integer overflows.
-	cmake -S . -B $(BUILD)-sanitize-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF
+	cmake -S . -B $(BUILD)-sanitize-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEVENTY_SANITIZE=ON -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF
 	cmake --build $(BUILD)-sanitize-clang -j $(JOBS)
 	cd $(BUILD)-sanitize-clang && ./seventy --headless && ./seventy --headless -m
 	$(call sanitize-window,$(BUILD)-sanitize-clang)

@@ -16,26 +16,53 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 mkdir -p "$deps" "$prefix"
 
-# Debian's source package of $1 unpacked in build-web/deps (kept between runs).
+# apt-get source through a source list of this build's own (build-web/deps/apt): deb-src entries
+# for the running release at the URIs its binary entries use, signed by Debian's archive key. The
+# system's own sources are not changed.
+apt_private=$deps/apt
+apt_options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_private/sources.list.d"
+  -o Dir::State::Lists="$apt_private/lists" -o Dir::Cache="$apt_private/cache" -o Debug::NoLocking=1)
+private_sources() {
+  [ -f "$apt_private/sources.list.d/deb-src.sources" ] && return
+  local release uri suites
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$release" ] || { echo "build-web: /etc/os-release names no VERSION_CODENAME" >&2; exit 1; }
+  # apt-cache policy lists each binary entry as "PRIORITY URI SUITE/COMPONENT ARCH Packages".
+  uri=$(apt-cache policy | awk -v s="$release/main" '$3 == s && $5 == "Packages" { print $2; exit }')
+  suites=$(apt-cache policy | awk -v u="$uri" -v r="$release" '$2 == u && ($3 == r "/main" || $3 == r "-updates/main") { sub("/main", "", $3); print $3 }' | sort -u | xargs)
+  [ -n "$uri" ] || { echo "build-web: no apt source for $release/main (see apt-cache policy)" >&2; exit 1; }
+  mkdir -p "$apt_private/sources.list.d" "$apt_private/lists/partial" "$apt_private/cache/archives/partial"
+  echo "build-web: the sources of $release from $uri (suites: $suites) in $apt_private" >&2
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$suites" > "$apt_private/sources.list.d/deb-src.sources.new"
+  mv "$apt_private/sources.list.d/deb-src.sources.new" "$apt_private/sources.list.d/deb-src.sources"
+}
+
+# Debian's source package $1 unpacked in build-web/deps (kept between runs); prints its folder.
 fetch_source() {
-  local package=$1 dir=$2
-  if [ ! -d "$deps/$dir" ]; then
-    (cd "$deps" && apt-get source "$package")
+  local package=$1 dir
+  dir=$(find "$deps" -maxdepth 1 -type d -name "$package-[0-9]*" | sort | tail -1)
+  if [ -z "$dir" ]; then
+    private_sources
+    apt-get "${apt_options[@]}" update -qq >&2
+    (cd "$deps" && apt-get "${apt_options[@]}" source "$package" >&2)
+    dir=$(find "$deps" -maxdepth 1 -type d -name "$package-[0-9]*" | sort | tail -1)
   fi
-  [ -d "$deps/$dir" ] || { echo "build-web: apt-get source $package did not give $deps/$dir" >&2; exit 1; }
+  [ -n "$dir" ] || { echo "build-web: apt-get source $package gave no folder $deps/$package-VERSION" >&2; exit 1; }
+  echo "$dir"
 }
 
 if [ ! -f "$prefix/lib/libSDL2.a" ]; then
-  fetch_source libsdl2 libsdl2-2.26.5+dfsg
-  emcmake cmake -S "$deps/libsdl2-2.26.5+dfsg" -B "$deps/sdl2-build" -DCMAKE_BUILD_TYPE=Release \
+  sdl_source=$(fetch_source libsdl2)
+  emcmake cmake -S "$sdl_source" -B "$deps/sdl2-build" -DCMAKE_BUILD_TYPE=Release \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
   cmake --build "$deps/sdl2-build" -j "$jobs"
   cmake --install "$deps/sdl2-build"
 fi
 
 if [ ! -f "$prefix/lib/libopenmpt.a" ]; then
-  fetch_source libopenmpt libopenmpt-0.6.9
-  (cd "$deps/libopenmpt-0.6.9" &&
+  openmpt_source=$(fetch_source libopenmpt)
+  (cd "$openmpt_source" &&
     emconfigure ./configure --host=wasm32-unknown-linux --prefix="$prefix" --disable-shared --enable-static \
       --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile --without-portaudio \
       --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac --disable-openmpt123 \
@@ -62,7 +89,7 @@ for name in default8x16 Lat15-VGA16 Uni2-VGA16 Uni1-VGA16 Lat2-VGA16; do
 done
 [ -n "$font" ] || { echo "build-web: no 8x16 console font in /usr/share/consolefonts (install console-setup-linux)" >&2; exit 1; }
 
-emcmake cmake -S . -B "$out/show" -DCMAKE_BUILD_TYPE=Release -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF \
+emcmake cmake -S . -B "$out/show" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF \
   -DSEVENTY_WEB_PREFIX="$prefix" -DSEVENTY_WEB_DATA="$root/$native/dati" -DSEVENTY_WEB_FONT="$font"
 cmake --build "$out/show" -j "$jobs"
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "assets_files.h"
+#include "program_run.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(AssetsDeterminism, SecondRunWritesIdenticalFilesAndMatchesTheList) {
     ASSERT_TRUE(fs::exists(generator));
     fs::path again = fs::temp_directory_path() / ("seventy_assets_" + std::to_string(::getpid()));
     fs::remove_all(again);
-    ASSERT_EQ(std::system((generator + " " + again.string()).c_str()), 0);
+    programrun::RunResult generated = programrun::runArguments({generator, again.string()});
+    ASSERT_EQ(generated.status, 0) << generated.out;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(again)) {
         std::string name = entry.path().filename().string();
@@ -56,10 +58,10 @@ TEST(AssetsDeterminism, SecondRunWritesIdenticalFilesAndMatchesTheList) {
     ASSERT_TRUE(listFile) << listed;
     std::map<std::string, std::string> expected = parseChecksums(listFile);
     EXPECT_GE(expected.size(), 31u);
-    fs::path printed = again / "checksums.txt";
-    ASSERT_EQ(std::system((generator + " --checksums " + std::string(SEVENTY_DATA_DIR) + "/dati > " + printed.string()).c_str()), 0);
-    std::ifstream printedFile(printed);
-    std::map<std::string, std::string> actual = parseChecksums(printedFile);
+    programrun::RunResult printed = programrun::runArguments({generator, "--checksums", std::string(SEVENTY_DATA_DIR) + "/dati"});
+    ASSERT_EQ(printed.status, 0) << printed.out;
+    std::istringstream printedLines(printed.out);
+    std::map<std::string, std::string> actual = parseChecksums(printedLines);
     for (const auto& [name, hash] : expected) EXPECT_EQ(actual[name], hash) << name << " changed";
     fs::remove_all(again);
 }
@@ -70,10 +72,9 @@ TEST(AssetsDeterminism, ChecksumsAreSha256) {
     fs::create_directories(dir);
     std::ofstream(dir / "abc") << "abc";
     std::ofstream(dir / "empty");
-    fs::path out = dir / ".printed";
-    std::string generator = std::string(SEVENTY_DATA_DIR) + "/assetgen";
-    ASSERT_EQ(std::system((generator + " --checksums " + dir.string() + " > " + out.string()).c_str()), 0);
-    std::ifstream in(out);
+    programrun::RunResult printed = programrun::runArguments({std::string(SEVENTY_DATA_DIR) + "/assetgen", "--checksums", dir.string()});
+    ASSERT_EQ(printed.status, 0) << printed.out;
+    std::istringstream in(printed.out);
     std::map<std::string, std::string> sums = parseChecksums(in);
     EXPECT_EQ(sums["abc"], "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(sums["empty"], "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

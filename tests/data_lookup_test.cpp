@@ -47,8 +47,8 @@ TEST(DataLookup, PlacesInOrderForEachEnvironment) {
     const std::vector<Case> cases = {
         {"nothing set: the XDG defaults, then beside the program",
          {"", "", "/home/u", "/opt/seventy/bin", "../share/seventy"},
-         {"", "/home/u/.local/share/seventy", "/usr/local/share/seventy", "/usr/share/seventy",
-          "/opt/seventy/share/seventy"}},
+         {"", "/opt/seventy/bin", "/home/u/.local/share/seventy", "/usr/local/share/seventy",
+          "/usr/share/seventy", "/opt/seventy/share/seventy"}},
         {"XDG_DATA_HOME replaces the home default",
          {"/data/home", "", "/home/u", "", "../share/seventy"},
          {"", "/data/home/seventy", "/usr/local/share/seventy", "/usr/share/seventy"}},
@@ -63,21 +63,22 @@ TEST(DataLookup, PlacesInOrderForEachEnvironment) {
          {"", "/usr/local/share/seventy", "/usr/share/seventy"}},
         {"the data beside /usr/bin/seventy is /usr/share/seventy, listed once",
          {"", "", "/home/u", "/usr/bin", "../share/seventy"},
-         {"", "/home/u/.local/share/seventy", "/usr/local/share/seventy", "/usr/share/seventy"}},
+         {"", "/usr/bin", "/home/u/.local/share/seventy", "/usr/local/share/seventy", "/usr/share/seventy"}},
         {"an install with other folders: the relative path from the program's folder",
          {"", "/x", "/home/u", "/p/games", "../share/games/seventy"},
-         {"", "/home/u/.local/share/seventy", "/x/seventy", "/p/share/games/seventy"}},
+         {"", "/p/games", "/home/u/.local/share/seventy", "/x/seventy", "/p/share/games/seventy"}},
     };
     for (const Case& c : cases) EXPECT_EQ(folders(dataPlaces(c.environment)), c.expected) << c.what;
 }
 
 TEST(DataLookup, EveryPlaceSaysWhereItComesFrom) {
     std::vector<DataPlace> places = dataPlaces({"/d", "/s", "/home/u", "/opt/bin", "../share/seventy"});
-    ASSERT_EQ(places.size(), 4u);
+    ASSERT_EQ(places.size(), 5u);
     EXPECT_EQ(places[0].origin, "the current folder");
-    EXPECT_EQ(places[1].origin, "$XDG_DATA_HOME/seventy");
-    EXPECT_EQ(places[2].origin, "$XDG_DATA_DIRS");
-    EXPECT_EQ(places[3].origin, "installed beside the program");
+    EXPECT_EQ(places[1].origin, "the program's folder");
+    EXPECT_EQ(places[2].origin, "$XDG_DATA_HOME/seventy");
+    EXPECT_EQ(places[3].origin, "$XDG_DATA_DIRS");
+    EXPECT_EQ(places[4].origin, "installed beside the program");
 }
 
 // The list is what the show reads: every name of dati the sources mention, and every file the
@@ -148,7 +149,11 @@ TEST(DataLookup, ProgramFindsTheDataThroughTheEnvironment) {
     fillDataFolder(home / "seventy");
     fs::path elsewhere = programrun::freshFolder("lookup-cwd");
     fs::path nowhere = elsewhere / "nowhere";
-    const std::string program = " '" SEVENTY_BINARY "' --headless --music=scripted --stop-after=0.5 2>&1";
+    // A copy of the program in a folder without dati, so that only the environment's places hold it.
+    fs::create_directories(elsewhere / "bin");
+    fs::copy_file(SEVENTY_BINARY, elsewhere / "bin" / "seventy");
+    const std::string program =
+        " " + programrun::quoted(elsewhere / "bin" / "seventy") + " --headless --music=scripted --stop-after=0.5 2>&1";
     auto runWith = [&](const std::string& environment) {
         return programrun::runCommand("cd " + programrun::quoted(elsewhere) + " && env " + environment + program);
     };
@@ -170,12 +175,24 @@ TEST(DataLookup, ProgramFindsTheDataThroughTheEnvironment) {
     EXPECT_NE(none.out.find(nowhere.string() + "/seventy/dati ($XDG_DATA_DIRS)"), std::string::npos) << none.out;
     EXPECT_NE(none.out.find("(installed beside the program)"), std::string::npos) << none.out;
 
+    // The build's own program, run from elsewhere with no place set, finds the dati beside it.
+    programrun::RunResult beside = programrun::runCommand("cd " + programrun::quoted(elsewhere) + " && env HOME=" +
+                                                          nowhere.string() + " XDG_DATA_HOME= XDG_DATA_DIRS=" +
+                                                          nowhere.string() + " '" SEVENTY_BINARY "'" +
+                                                          " --headless --music=scripted --stop-after=0.5 2>&1");
+    EXPECT_EQ(beside.status, 0) << beside.out;
+    EXPECT_NE(beside.out.find(hint), std::string::npos) << beside.out;
+
     // With --data nothing else is looked at, and the missing file is named.
     programrun::RunResult given = programrun::runCommand("cd " + programrun::quoted(elsewhere) + " && env XDG_DATA_HOME=" +
                                                          home.string() + " '" SEVENTY_BINARY "' --data=" +
                                                          nowhere.string() + " --headless 2>&1");
     EXPECT_EQ(given.status, 1);
-    EXPECT_EQ(given.out, "seventy: " + nowhere.string() + "/dati/cubi.3dr: cannot open: No such file or directory\n");
+    // Every file the folder lacks is named, each on its line.
+    EXPECT_NE(given.out.find("seventy: " + nowhere.string() + "/dati/cubi.3dr: cannot open: No such file or directory"),
+              std::string::npos) << given.out;
+    EXPECT_NE(given.out.find("seventy: " + nowhere.string() + "/dati/demo.s3m: cannot open: No such file or directory"),
+              std::string::npos) << given.out;
     for (const fs::path& dir : {home, elsewhere}) fs::remove_all(dir);
 }
 
@@ -187,7 +204,7 @@ TEST(DataLookup, HelpAndManualPageSayTheOrder) {
     const std::string help = helpText();
     for (const std::string* text : {&help, &manual}) {
         size_t previous = 0;
-        for (const char* place : {"current folder", "XDG_DATA_HOME/seventy", "local/share/seventy", "XDG_DATA_DIRS",
+        for (const char* place : {"current folder", "program's folder", "XDG_DATA_HOME/seventy", "local/share/seventy", "XDG_DATA_DIRS",
                                   "/usr/local/share:/usr/share", "../share/seventy"}) {
             size_t at = text->find(place, previous);
             EXPECT_NE(at, std::string::npos) << place << (text == &help ? " in --help" : " in the manual page");

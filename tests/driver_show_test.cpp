@@ -61,7 +61,10 @@ TEST(DriverShow, NoDisplayGivesTheVesaMessageAndFails) {
     // Without a window system SDL falls back to its offscreen driver: no display can be shown.
     // The original's two lines on standard output, one line naming the driver on standard
     // error, and a failure status: the show did not run.
-    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy";
+    // No XDG_RUNTIME_DIR (Wayland complains) and a sound card ALSA cannot find (ALSA complains):
+    // the libraries' lines stay off the terminal, and the display is checked before the sound.
+    const std::string noDisplay =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR SDL_AUDIODRIVER=alsa AUDIODEV=seventy-no-such-card";
     ProgramRun run = runSeventy(data, noDisplay);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "\nVesa driver not found!\nUnivbe may help.\n");
@@ -69,9 +72,9 @@ TEST(DriverShow, NoDisplayGivesTheVesaMessageAndFails) {
     EXPECT_NE(both.out.find("\"offscreen\" video driver"), std::string::npos) << both.out;
     EXPECT_NE(both.out.find("--headless"), std::string::npos) << both.out;
     EXPECT_NE(both.out.find("--record"), std::string::npos) << both.out;
-    size_t ours = 0;  // SDL may add a line of its own (XDG_RUNTIME_DIR)
-    for (size_t at = both.out.find("seventy:"); at != std::string::npos; at = both.out.find("seventy:", at + 1)) ++ours;
-    EXPECT_EQ(ours, 1u) << both.out;
+    // One line, the program's own: nothing from SDL, Wayland or ALSA.
+    EXPECT_EQ(both.out.rfind("seventy: no video device: ", 0), 0u) << both.out;
+    EXPECT_EQ(both.out.find('\n'), both.out.size() - 1) << both.out;
     // 8-bit mode needs no VESA check, but would run unseen: it fails the same way.
     ProgramRun eightBit = runSeventy(data + " -m", noDisplay, true);
     EXPECT_EQ(eightBit.status, 1);

@@ -131,6 +131,29 @@ TEST(DriverOptions, PortOptionsAreTakenOutFirst) {
     EXPECT_TRUE(o.configurationRequest);
 }
 
+TEST(DriverOptions, ValuesMayFollowAsTheNextArgumentAndDoubleDashEndsTheOptions) {
+    const char* argv[] = {"seventy", "--data", "/tmp/my data", "--av-offset", "-20", "--headless",
+                          "--snapshot", "1.5", "-m", "--", "--start=3", "-s"};
+    CommandLine line = parseCommandLine(12, argv);
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.platform.dataDir, "/tmp/my data");
+    EXPECT_EQ(line.platform.avOffsetMs, -20) << "a value may begin with a dash";
+    EXPECT_TRUE(line.platform.headless);
+    ASSERT_EQ(line.platform.snapshotMs.size(), 1u);
+    EXPECT_EQ(line.platform.startOrder, 16) << "--start=3 after -- is not an option";
+    EXPECT_EQ(line.showArguments, (std::vector<std::string>{"-m", "--start=3", "-s"}));
+    // The original's rule reads the first two of them: -m, and "--start=3" whose second character is '-'.
+    ShowOptions o = readShowOptions(line.showArguments);
+    EXPECT_TRUE(o.eightBitOnly);
+    EXPECT_FALSE(o.configurationRequest);
+
+    const char* last[] = {"seventy", "--data"};
+    EXPECT_EQ(parseCommandLine(2, last).error.rfind("option --data: needs a value", 0), 0u)
+        << "a value-taking option at the end has none";
+    const char* flag[] = {"seventy", "--headless", "-m"};
+    EXPECT_EQ(parseCommandLine(3, flag).showArguments, std::vector<std::string>{"-m"}) << "flags take no next argument";
+}
+
 TEST(DriverOptions, BadPortOptionsAreNamed) {
     const char* cases[][2] = {{"seventy", "--scale=0"}, {"seventy", "--scale=abc"}, {"seventy", "--bogus"},
                               {"seventy", "--snapshot=1,x"}, {"seventy", "--headless=1"}, {"seventy", "--data"}};

@@ -1,16 +1,17 @@
 // Tests of the .3dr loader: integer conversion, centring and scaling, viewpoints, damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 
 #include "driver/assets.h"
 #include "engine3d/loader.h"
 #include "engine_fixtures.h"
+#include "program_run.h"
 
 using fixture::MeshData;
 using fixture::ViewpointData;
@@ -264,17 +265,9 @@ TEST(EngineLoader, DamagedShowObjectEndsTheProgram) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    const std::string errors = (dir / "stderr.txt").string();
-    const std::string command = std::string(SEVENTY_BINARY) + " --headless --data=" + dir.string() + " 2>" + errors;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    std::FILE* f = std::fopen(errors.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    char text[1024] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    const std::string message(text, n);
+    const programrun::RunResult run = programrun::runArguments({SEVENTY_BINARY, "--headless", "--data=" + dir.string()});
+    EXPECT_NE(run.status, 0);
+    const std::string& message = run.out;
     EXPECT_NE(message.find("cubi.3dr"), std::string::npos) << message;
     EXPECT_NE(message.find("names vertex 99"), std::string::npos) << message;
     std::filesystem::remove_all(dir);

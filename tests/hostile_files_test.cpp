@@ -90,14 +90,19 @@ TEST(HostileFiles, OutputsThatCannotBeWrittenFailTheRun) {
     struct Case {
         std::string arguments, message;
     };
+    // Root may write into any folder, so its faults show when the file is written; a normal user
+    // is refused at the start by the folder's modes.
+    const bool root = geteuid() == 0;
     const Case cases[] = {
-        {"--record-audio=/dev/full", "/dev/full: cannot write the audio recording: No space left on device"},
+        {"--record-audio=/dev/full",
+         root ? "/dev/full: cannot write the audio recording: No space left on device" : "the folder /dev is not writable"},
         {"--record-audio=" + quoted(dir / "missing" / "a.wav"), "the folder " + (dir / "missing").string() + " does not exist"},
         {"--record-audio=" + quoted(dir), dir.string() + " is a folder"},
         {"--snapshot=0.5 --snapshot-prefix=" + quoted(dir / "missing" / "s"),
          "the folder " + (dir / "missing").string() + " does not exist"},
         // A folder that admits no new file, found out only when the snapshot is written.
-        {"--snapshot=0.5 --snapshot-prefix=/proc/seventy", "cannot write /proc/seventy-000.50.png"},
+        {"--snapshot=0.5 --snapshot-prefix=/proc/seventy",
+         root ? "cannot write /proc/seventy-000.50.png" : "the folder /proc is not writable"},
     };
     for (const Case& c : cases) {
         RunResult run = runSeventy("--headless --stop-after=1 " + c.arguments);

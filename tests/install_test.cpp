@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ TEST(InstalledTree, PlaysFromAnotherFolderAndStillWhenMoved) {
         runCommand("'" SEVENTY_CMAKE_COMMAND "' --install " + quoted(build) + " --prefix " + quoted(prefix) + " 2>&1");
     ASSERT_EQ(install.status, 0) << install.out;
 
-    for (const char* file : {"bin/seventy", "share/man/man1/seventy.1.gz", "share/doc/seventy/copyright",
+    for (const char* file : {"bin/seventy", "bin/seventy-pack", "share/man/man1/seventy.1.gz",
+                             "share/man/man1/seventy-pack.1.gz", "share/doc/seventy/copyright",
                              "share/doc/seventy/changelog.gz", "share/icons/hicolor/48x48/apps/seventy.png",
                              "share/icons/hicolor/128x128/apps/seventy.png", "share/icons/hicolor/256x256/apps/seventy.png"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file << " is not installed";
@@ -68,6 +70,13 @@ TEST(InstalledTree, PlaysFromAnotherFolderAndStillWhenMoved) {
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/metainfo" / (appId + ".metainfo.xml")));
     EXPECT_EQ(firstMissingAsset((prefix / "share/seventy").string()), "");
     EXPECT_FALSE(fs::exists(prefix / "share/seventy/dati/.stamp"));
+    // The text screen's font goes along, for systems without console fonts.
+    for (const char* font : {"default8x16", "Lat15-VGA16", "Uni2-VGA16", "Uni1-VGA16", "Lat2-VGA16"}) {
+        const std::string name = std::string(font) + ".psf.gz";
+        if (!fs::exists("/usr/share/consolefonts/" + name)) continue;
+        EXPECT_EQ(programrun::readFile(prefix / "share/seventy/consolefonts" / name), programrun::readFile("/usr/share/consolefonts/" + name));
+        break;
+    }
 
     fs::path elsewhere = programrun::freshFolder("install-cwd");
     programrun::RunResult run = runInstalled(prefix / "bin/seventy", elsewhere, "--headless --stop-after=2");
@@ -90,6 +99,20 @@ TEST(InstalledTree, PlaysFromAnotherFolderAndStillWhenMoved) {
           (elsewhere / "nowhere/seventy/dati ($XDG_DATA_DIRS)").string(),
           (moved / "share/seventy/dati (installed beside the program): no such folder").string()})
         EXPECT_NE(run.out.find(place), std::string::npos) << place << " not named in:\n" << run.out;
+
+    // make uninstall takes away every file of an install and seventy's own folders, nothing else.
+    fs::path again = root / "again";
+    fs::create_directories(again / "bin");
+    std::ofstream(again / "bin/other") << "another program's file";
+    install = runCommand("'" SEVENTY_CMAKE_COMMAND "' --install " + quoted(build) + " --prefix " + quoted(again) +
+                         " && '" SEVENTY_CMAKE_COMMAND "' -DMANIFEST=" + quoted(build / "install_manifest.txt") + " -P " +
+                         quoted(fs::path(SEVENTY_SOURCE_DIR) / "packaging/uninstall.cmake") + " 2>&1");
+    ASSERT_EQ(install.status, 0) << install.out;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(again))
+        if (!entry.is_directory()) left.push_back(fs::relative(entry.path(), again).string());
+    EXPECT_EQ(left, std::vector<std::string>{"bin/other"});
+    for (const char* folder : {"share/seventy", "share/doc/seventy"}) EXPECT_FALSE(fs::exists(again / folder)) << folder;
     fs::remove_all(root);
     fs::remove_all(elsewhere);
 }

@@ -1,5 +1,6 @@
 // Helpers of the tests that run the executable: running commands, reading files, temp folders.
 #pragma once
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,33 @@ inline RunResult runCommand(const std::string& command) {
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
     int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+// Runs a program with these arguments, no shell between, collecting its standard output and
+// standard error together.
+inline RunResult runArguments(const std::vector<std::string>& arguments) {
+    RunResult run;
+    int output[2];
+    if (arguments.empty() || pipe(output) != 0) return run;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addclose(&actions, output[1]);
+    pid_t child = -1;
+    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    std::array<char, 4096> buffer;
+    for (ssize_t n; (n = read(output[0], buffer.data(), buffer.size())) > 0;) run.out.append(buffer.data(), static_cast<size_t>(n));
+    close(output[0]);
+    int raw = 0;
+    if (started == 0 && waitpid(child, &raw, 0) == child) run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
 }
 
@@ -67,6 +95,11 @@ inline std::filesystem::path freshFolder(const std::string& name) {
     return dir;
 }
 
-inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// A path as one word of a shell command line.
+inline std::string quoted(const std::filesystem::path& path) {
+    std::string out = "'";
+    for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 }  // namespace programrun

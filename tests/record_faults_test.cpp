@@ -74,7 +74,8 @@ TEST(RecordFaults, AStalledFfmpegIsStoppedInBoundedTime) {
     }
 }
 
-TEST(RecordFaults, ADataFaultAfterFfmpegStartedLeavesNoFfmpeg) {
+// The data folder is checked whole before the recording starts: a damaged file starts no ffmpeg.
+TEST(RecordFaults, ADataFaultStartsNoFfmpeg) {
     std::filesystem::path dir = freshFolder("record-data-fault");
     const std::string environment = fakeFfmpeg(dir, consume);
     std::filesystem::remove(dir / "dati" / "demo.s3m");
@@ -84,7 +85,7 @@ TEST(RecordFaults, ADataFaultAfterFfmpegStartedLeavesNoFfmpeg) {
     EXPECT_NE(run.out.find((dir / "dati" / "demo.s3m").string() + ": cannot read: Is a directory"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find(hint), std::string::npos);
-    EXPECT_TRUE(ffmpegIsGone(dir));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ffmpeg.pid")) << run.out;
 }
 
 TEST(RecordFaults, ANeverEndingModuleIsRecordedToItsEstimatedLength) {

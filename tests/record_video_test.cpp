@@ -1,6 +1,7 @@
 // Recording to video through ffmpeg: frames, size, duration, sound, picture, and its faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -63,7 +64,8 @@ TEST(RecordVideo, ShortRunHasItsFramesSizeDurationSoundAndPicture) {
     std::filesystem::path video = dir / "show.mkv";
     RunResult recording = runSeventy("--record=" + quoted(video) + " --stop-after=2");
     ASSERT_EQ(recording.status, 0) << recording.out;
-    EXPECT_EQ(recording.out, hint) << "no progress line when standard error is not a terminal";
+    EXPECT_NE(recording.out.find("recorded 0:02 (140 frames, "), std::string::npos) << recording.out;
+    EXPECT_EQ(recording.out.substr(recording.out.size() - hint.size()), hint) << recording.out;
 
     // 70 frames per second of the emulated display, 320x200 and the title shown at 4:3.
     auto picture = probeStream(video, "v:0");
@@ -226,11 +228,14 @@ TEST(RecordVideo, GentleSoftensTheTunnelsInversion) {
         std::filesystem::path video = dir / (name + ".mkv");
         RunResult run = runSeventy("--record=" + quoted(video) + " --record-size=320x240 --start=14 --stop-after=0.5 " + options);
         EXPECT_EQ(run.status, 0) << run.out;
+        // key=value lines: ffprobe 7 puts other lines before the values in its CSV output.
         RunResult stats = runCommand("ffprobe -v error -f lavfi 'movie=" + video.string() +
-                                     ",signalstats' -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0");
+                                     ",signalstats' -show_entries frame_tags=lavfi.signalstats.YAVG -of default=noprint_wrappers=1");
         std::istringstream lines(stats.out);
         std::vector<double> brightness;
-        for (double v; lines >> v;) brightness.push_back(v);
+        const std::string key = "lavfi.signalstats.YAVG=";
+        for (std::string line; std::getline(lines, line);)
+            if (size_t at = line.find(key); at != std::string::npos) brightness.push_back(std::stod(line.substr(at + key.size())));
         EXPECT_EQ(brightness.size(), 35u) << stats.out;
         double jump = 0;
         for (size_t i = 1; i < brightness.size(); ++i) jump = std::max(jump, std::abs(brightness[i] - brightness[i - 1]));

@@ -150,3 +150,38 @@ TEST(Settings, TheProgramReadsItsFileAndNamesBadLines) {
     RunResult none = runSeventy("--headless --stop-after=0.1 --no-config", env);
     EXPECT_EQ(none.out.find(".conf"), std::string::npos) << none.out;
 }
+
+TEST(Settings, ReadmeAndManualPageListEveryKey) {
+    for (const char* file : {"README.md", "doc/seventy.1"}) {
+        const std::vector<uint8_t> bytes = readFile(std::filesystem::path(SEVENTY_SOURCE_DIR) / file);
+        std::string text(bytes.begin(), bytes.end());
+        // The manual page writes "-" as "\-".
+        for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+        for (const std::string& key : settingKeys())
+            EXPECT_NE(text.find(key + " = "), std::string::npos) << file << " does not show the key " << key;
+    }
+}
+
+// The -s set-up screen (on a terminal that script(1) gives it; Enter accepts what it offers)
+// writes its choice into the file, and the next time offers the choice the file holds.
+TEST(Settings, TheSetupScreenKeepsItsChoiceAndOffersItNextTime) {
+    if (!haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+    const std::filesystem::path dir = freshFolder("settings-setup");
+    const std::filesystem::path file = dir / "seventy" / "seventy.conf";
+    auto accept = [&] {
+        return runCommand("(sleep 1; printf '\\r') | XDG_CONFIG_HOME=" + quoted(dir) + " timeout 30 script -qec \"'" SEVENTY_BINARY
+                          "' --data='" SEVENTY_DATA_DIR "' --headless --stop-after=0.1 -s\" /dev/null > /dev/null 2>&1; echo $?");
+    };
+    EXPECT_EQ(accept().out, "0\n");
+    Settings first = readSettingsFile(file.string());
+    EXPECT_TRUE(first.sound.given);
+    EXPECT_FALSE(first.sound.silent);
+    EXPECT_EQ(first.sound.rate, 48000) << "the screen's default";
+    std::ofstream(file) << "look = \"crt\"\nsound-silent = true\nsound-rate = 22050\n";
+    EXPECT_EQ(accept().out, "0\n");
+    Settings second = readSettingsFile(file.string());
+    EXPECT_TRUE(second.sound.silent) << "Enter accepted the offered \"No sound\"";
+    EXPECT_EQ(second.sound.rate, 22050);
+    ASSERT_EQ(second.arguments.size(), 1u);
+    EXPECT_EQ(second.arguments[0].argument, "--look=crt");
+}

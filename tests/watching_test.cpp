@@ -170,6 +170,49 @@ TEST(Watching, ThePresenterLetsTheShowMakeSeventyFramesASecond) {
     EXPECT_LE(shown, made + 1.0) << "more shown than made: " << run.out;
     // Xvfb's only OpenGL is Mesa's software one: SDL's software renderer is used instead.
     EXPECT_NE(run.out.find("renderer software"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("per second in the scenes ("), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("in the title"), std::string::npos) << "a run without the title: " << run.out;
+}
+
+TEST(Watching, WithoutASoundDeviceTheShowSaysSoOnceAndPlays) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("watching-no-sound");
+    // ALSA is asked for a card it cannot find: its own lines stay off the terminal.
+    RunResult run = runUnderXvfb(dir, "SDL_AUDIODRIVER=alsa AUDIODEV=seventy-no-such-card \"$bin\" --data=\"$data\""
+                                      " --start=14 --stop-after=1; echo \"status $?\"\n", "1024x768x24");
+    EXPECT_NE(run.out.find("status 0\n"), std::string::npos) << run.out;
+    const size_t said = run.out.find("seventy: playing without sound: ");
+    ASSERT_NE(said, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("playing without sound", said + 32), std::string::npos) << "said more than once: " << run.out;
+    EXPECT_EQ(run.out.find("ALSA lib"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" -s for manual sound config"), std::string::npos) << "the show played to its end: " << run.out;
+}
+
+TEST(Watching, TheWindowIsOfClassSeventyWithTheGeneratedIcon) {
+    if (!haveXvfbAndXdotool() || !haveProgram("xprop")) GTEST_SKIP() << "xvfb-run, xdotool or xprop is not installed";
+    std::filesystem::path dir = freshFolder("watching-class");
+    // The program under another name, with the build's icons beside it as in the build tree.
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(SEVENTY_BINARY, dir / "bin" / "other-name");
+    std::filesystem::copy(std::filesystem::path(SEVENTY_DATA_DIR) / "icons", dir / "bin" / "icons",
+                          std::filesystem::copy_options::recursive);
+    RunResult run = runUnderXvfb(dir, quoted(dir / "bin" / "other-name") +
+                                          " --data=\"$data\" --start=14 --stop-after=4 >/dev/null 2>&1 & p=$!\n"
+                                          "window; xprop -id \"$w\" WM_CLASS _NET_WM_ICON | head -c 200; echo; wait $p\n",
+                                 "1024x768x24");
+    EXPECT_NE(run.out.find("WM_CLASS(STRING) = \"seventy\", \"seventy\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Icon (48 x 48)"), std::string::npos) << run.out;
+}
+
+TEST(Watching, FrameRatesTellTheTitleApartFromTheScenes) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("watching-title-rate");
+    // Three seconds of the title, which makes no frames while it fades its palette: it is not
+    // reported as a slow run of the scenes.
+    RunResult run = runUnderXvfb(dir, "\"$bin\" --data=\"$data\" --stop-after=3 --frame-rates\n", "1024x768x24");
+    EXPECT_NE(run.out.find("seventy: frames made 0.0 per second, shown "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in the title (it makes no frames"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("in the scenes"), std::string::npos) << run.out;
 }
 
 TEST(Watching, SigintFinishesARecordingThatPlaysToWhereItStopped) {

@@ -226,6 +226,13 @@ TEST_F(WebPage, SeenFramesAreTheNativeSnapshotWithItsLook) {
     }
 }
 
+// &view= stands for --view: the views drawn over the page's snapshots are the native ones (the
+// floor's grid, the tube's texture, fettu's wireframe and depth, the palette and the music).
+TEST_F(WebPage, ViewFramesHashAsNativeSnapshots) {
+    checkFrames(server, {30.0, 45.0, 62.0, 90.0}, "--view=palette,grid,wireframe,depth,texture,music",
+                "view=palette,grid,wireframe,depth,texture,music&");
+}
+
 // From order 0 (the cube): the title before it makes no frames, it only pulses its palette.
 TEST_F(WebPage, PlaysTenSecondsInRealTime) {
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?autoplay&start=0";
@@ -247,6 +254,23 @@ TEST_F(WebPage, PlaysTenSecondsInRealTime) {
     ASSERT_TRUE(figures.count("again-frames")) << run.out;
     EXPECT_GE(std::stoi(figures["again-frames"]), 60) << run.out;
     std::printf("%s", run.out.c_str());
+}
+
+// A touch-only visitor: the on-screen buttons, tapped with touch events, pause (no frames made)
+// and resume, mute, switch views on and off, and stop the show; each is at least 44 pixels high.
+TEST_F(WebPage, ButtonsWorkByTouch) {
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?autoplay&start=0";
+    RunResult run = runCommand("python3 '" SEVENTY_SOURCE_DIR "/tests/web/buttons_check.py' '" + url + "' 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const char* line : {"paused 1 frames-while-paused 0\n", "pause-label Play\n", "muted 1\n", "views-after-wireframe 4\n",
+                             "views-after-palette 5\n", "views-after-off 0\n", "ended 1\n", "console-errors 0\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    const size_t resumed = run.out.find("resumed 1 frames-after ");
+    ASSERT_NE(resumed, std::string::npos) << run.out;
+    EXPECT_GT(std::stoi(run.out.substr(resumed + 23)), 10) << run.out;
+    const size_t size = run.out.find("button-size ");
+    ASSERT_NE(size, std::string::npos) << run.out;
+    EXPECT_GE(std::stoi(run.out.substr(run.out.find('x', size) + 1)), 44) << run.out;
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ const std::vector<std::string>& showAssetFiles() {
 std::vector<DataPlace> dataPlaces(const DataEnvironment& e) {
     std::vector<DataPlace> places;
     places.push_back({"", "the current folder"});
+    // A dati beside the executable: build/dati for build/seventy run from the checkout.
+    if (absolute(e.executableFolder))
+        addPlace(places, std::filesystem::path(e.executableFolder).lexically_normal().string(), "the program's folder");
     if (absolute(e.xdgDataHome))
         addPlace(places, folderOf(e.xdgDataHome, "seventy"), "$XDG_DATA_HOME/seventy");
     else if (absolute(e.home))

@@ -22,7 +22,8 @@ struct DataPlace {
     std::string origin;  // "the current folder", "$XDG_DATA_HOME/seventy" ...
 };
 
-// The places in the order they are tried: the current folder, $XDG_DATA_HOME/seventy (default
+// The places in the order they are tried: the current folder, the executable's own folder (a
+// dati beside the program), $XDG_DATA_HOME/seventy (default
 // ~/.local/share/seventy), each absolute folder of $XDG_DATA_DIRS (default
 // /usr/local/share:/usr/share) with /seventy, then the installed data beside the executable.
 // Relative entries are ignored, as the XDG base directory rules say; a folder is listed once.

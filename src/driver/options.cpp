@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/viewer.h"
+#include "study/views.h"
 
 namespace {
 
@@ -112,9 +113,19 @@ ShowOptions readShowOptions(const std::vector<std::string>& arguments) {
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     PlatformOptions& p = line.platform;
+    // The options that take a value, as --name=VALUE or --name VALUE.
+    static const char* const withValue[] = {"data",         "scale",  "fps",   "stop-after", "snapshot",
+                                            "snapshot-prefix", "record-audio", "music", "record", "record-size",
+                                            "start",        "aspect", "filter", "av-offset", "screenshot-dir",
+                                            "press"};
+    bool optionsEnded = false;  // after "--" every argument is one of the show's own
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument.rfind("--", 0) != 0) {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || argument.rfind("--", 0) != 0) {
             line.showArguments.push_back(argument);
             continue;
         }
@@ -122,6 +133,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         bool hasValue = equals != std::string::npos;
         std::string value = hasValue ? argument.substr(equals + 1) : "";
+        if (!hasValue && i + 1 < argc &&
+            std::any_of(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; })) {
+            value = argv[++i];
+            hasValue = true;
+        }
         auto bad = [&](const std::string& why) {
             if (line.error.empty()) line.error = "option --" + name + ": " + why;
         };
@@ -130,7 +146,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             return !hasValue;
         };
         auto needValue = [&]() {
-            if (!hasValue || value.empty()) bad("needs a value (--" + name + "=...)");
+            if (!hasValue || value.empty()) bad("needs a value (--" + name + "=VALUE or --" + name + " VALUE)");
             return hasValue && !value.empty();
         };
         if (name == "help") {
@@ -146,6 +162,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 p.dataDir = value;
                 line.dataDirGiven = true;
             }
+        } else if (name == "check-data") {
+            if (needValue()) line.checkDataDir = value;
         } else if (name == "scale") {
             if (needValue() && !parseInteger(value, p.scale, 1, 16)) bad("must be a whole number from 1 to 16");
         } else if (name == "fps") {
@@ -245,6 +263,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (noValue()) p.printRates = true;
         } else if (name == "screenshot-dir") {
             if (needValue()) p.screenshotDir = value;
+        } else if (name == "view") {
+            if (needValue() && !parseViewList(value, p.views))
+                bad("must be a list of palette, grid, wireframe, depth, texture and music, such as grid,texture");
         } else if (name == "press") {
             if (needValue() && !parsePresses(value, p.presses))
                 bad("must be a list of KEY@SECONDS, such as P@5,F12@5.5 (keys named as on the keyboard)");
@@ -273,14 +294,17 @@ const char* helpText() {
            "  -m                   8-bit mode only: every scene in 320x200x256, hi-colour shown in grey\n"
            "  -s                   choose the sound output on a set-up screen\n"
            "\n"
-           "Options of this port:\n"
+           "Options of this port (a value after = or as the next argument; a lone -- ends them):\n"
            "  --help               show this help and exit\n"
            "  --version            show the version and exit\n"
            "  --data=DIR           the folder that holds dati; without it the first of these that\n"
-           "                       holds a complete dati: the current folder, $XDG_DATA_HOME/seventy\n"
+           "                       holds a complete dati: the current folder, the program's folder\n"
+           "                       (a dati beside the executable), $XDG_DATA_HOME/seventy\n"
            "                       (default ~/.local/share/seventy), each folder of $XDG_DATA_DIRS\n"
            "                       (default /usr/local/share:/usr/share) with /seventy, and the\n"
            "                       data installed beside the program (../share/seventy)\n"
+"  --check-data=DIR     check every file of DIR/dati against what the show needs, one line a\n"
+           "                       finding with its mend, and the music's course; status 1 on an error\n"
            "  --start=ORDER        begin at this order of the music, in the scene that plays there\n"
            "                       (0-1 cube, 2 object, 3-5 floor, 6 still, 7 tube, 8-9 fettu,\n"
            "                       10-11 scena, 12-13 stella, 14-15 tunnel, 16 or more the title)\n"
@@ -310,6 +334,8 @@ const char* helpText() {
            "                       $XDG_CONFIG_HOME/seventy/seventy.conf (default ~/.config)\n"
            "  --no-config          read no settings file\n"
            "  --press=KEY@S,...    press keys at these times in seconds (such as P@5,F12@5.5)\n"
+           "  --view=NAME,...      x-ray views over the picture of snapshots, recordings and the\n"
+           "                       window: palette, grid, wireframe, depth, texture, music\n"
            "  --record=FILE        make a video (.mp4 or .mkv) of the show with its sound through\n"
            "                       ffmpeg, on the virtual clock, faster than real time\n"
            "  --record-size=WxH    the video's picture size, 4:3 (default 960x720, at most 5760x4320),\n"
@@ -323,7 +349,9 @@ const char* helpText() {
            "\n"
            "Keys in the window: Escape ends the show; P pauses and resumes; F12 writes a screenshot;\n"
            "O shows the music position, sync value and the frames made and shown per second; M mutes;\n"
-           "Up and Down change the volume; V switches the look; Alt+Enter toggles full screen.\n"
+           "Up and Down change the volume; V switches the look; Alt+Enter toggles full screen;\n"
+           "H or F1 shows every key; 1 to 6 switch the x-ray views\n"
+           "(palette, grid, wireframe, depth, texture, music) and 0 turns them off.\n"
            "\n"
            "SIGINT (Ctrl+C) and SIGTERM end the show through its shutdown (recordings are finished),\n"
            "with status 130 or 143. With no display the status is 1.\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/assets.h"
+#include "driver/datacheck.h"
 #include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
@@ -134,6 +135,13 @@ int runWholeShow(int argc, const char* const* argv) {
         std::printf("seventy %s\n", SEVENTY_VERSION);
         return 0;
     }
+    if (!line.checkDataDir.empty()) {
+        const DataReport report = checkDataFolder(line.checkDataDir);
+        for (const std::string& text : reportLines(report, assetPath(line.checkDataDir, "dati\\demo.s3m")))
+            std::printf("%s\n", text.c_str());
+        if (report.findings.empty()) std::printf("%s: no faults found\n", assetPath(line.checkDataDir, "dati").c_str());
+        return report.errors() ? 1 : 0;
+    }
     // The settings file's options, then the command line's own, which win; a bad line of the
     // file is named and skipped.
     const std::string settingsFile = settingsFileFor(line);
@@ -183,6 +191,13 @@ int runWholeShow(int argc, const char* const* argv) {
     show.configurationRequest = options.configurationRequest;
     show.dataDir = line.platform.dataDir;
 
+    // Every fault of the folder at once, in the words of --check-data; warnings are left to it.
+    {
+        const DataReport report = checkDataFolder(show.dataDir, !show.eightBitOnly);
+        for (const Finding& finding : report.findings)
+            if (finding.severity == Severity::error) std::fprintf(stderr, "seventy: %s\n", findingLine(finding).c_str());
+        if (report.errors()) return 1;
+    }
     try {
         prepareShow(show);
     } catch (const StartupError& e) {
@@ -191,6 +206,16 @@ int runWholeShow(int argc, const char* const* argv) {
     }
 
     platformStartup(line.platform);
+    // Without a display nothing could be shown: said before the sound device is opened. The
+    // original's lines (its VESA check, or nothing with -m) come first.
+    if (const std::string problem = displayProblem(); !problem.empty()) {
+        if (!show.eightBitOnly) {
+            printText("\nVesa driver not found!\n");
+            printText("Univbe may help.\n");
+        }
+        platformShutdown();
+        return reportNoDisplay(problem);
+    }
     selectMusicSource(line.platform.scriptedMusic ? MusicSource::scripted : MusicSource::player);
 
     // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
@@ -220,24 +245,12 @@ int runWholeShow(int argc, const char* const* argv) {
         return 1;
     }
 
-    if (show.eightBitOnly) {
-        // 8-bit mode needs no VESA check, but without a display the show would run unseen.
-        if (const std::string problem = displayProblem(); !problem.empty()) {
-            shutdownMusic(show);
-            platformShutdown();
-            return reportNoDisplay(problem);
-        }
-    } else {
+    // 8-bit mode needs no VESA check.
+    if (!show.eightBitOnly) {
         const char* missing = nullptr;
         if (vbeDetect() != 0) {
             printText("\nVesa driver not found!\n");
             printText("Univbe may help.\n");
-            // Unlike the original's status 0: with no display nothing was shown.
-            if (const std::string problem = displayProblem(); !problem.empty()) {
-                shutdownMusic(show);
-                platformShutdown();
-                return reportNoDisplay(problem);
-            }
         } else if ((show.hiColorMode = vbeFindMode(16, 320, 200)) == 0xFFFF) {
             missing = "You need 320x200 16 bit (vesa >=2.0).\n";
         } else if ((show.titleMode = vbeFindMode(8, 640, 480)) == 0xFFFF) {

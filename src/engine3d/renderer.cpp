@@ -13,13 +13,15 @@
 
 #include "base/arith.h"
 #include "driver/tables.h"
+#include "engine3d/face_split.h"
 #include "engine3d/fillers.h"
 #include "engine3d/transform.h"
+#include "study/inspection.h"
 
 namespace {
 
-constexpr int32_t nearDepth = 10;
-constexpr int32_t nearViewZ = nearDepth << 15;  // 327680
+constexpr int32_t nearDepth = nearPlaneDepth;
+constexpr int32_t nearViewZ = nearPlaneViewZ;
 constexpr int32_t outlineDepthOffset = 100;
 constexpr int32_t outlineAspect = 27307;
 
@@ -44,14 +46,6 @@ struct Frame {
     uint32_t* depthBuffer;
     int32_t viewWidth, viewHeight;
 };
-
-bool rejected(const ScreenVertex* s, int32_t viewWidth, int32_t viewHeight) {
-    auto all = [&](auto test) { return test(s[0]) && test(s[1]) && test(s[2]); };
-    return all([](const ScreenVertex& v) { return v.px < 0; }) ||
-           all([&](const ScreenVertex& v) { return v.px >= viewWidth; }) ||
-           all([](const ScreenVertex& v) { return v.py < 0; }) ||
-           all([&](const ScreenVertex& v) { return v.py >= viewHeight; });
-}
 
 // Calls `body` with the painter of the object's render mode: a callable that draws the three
 // corners it is given with that mode's filler. Chosen once per mesh, so that no face asks which
@@ -99,7 +93,7 @@ void projectAndDraw(const Object3D& object, const Frame& frame, const ProjectedV
     ScreenVertex s[3];
     for (int i = 0; i < 3; ++i)
         s[i] = projectCorner(slots[i], object.screenCenterX, object.screenCenterY, object.aspect);
-    if (rejected(s, frame.viewWidth, frame.viewHeight)) return;
+    if (rejectedCorners(s, frame.viewWidth, frame.viewHeight)) return;
     paint(s);
 }
 
@@ -299,11 +293,6 @@ inline void placeCorner(int32_t px, int32_t py, const Frame& frame, uint8_t& fla
 #endif
 }
 
-// The fillers' back-face test: the corners run clockwise on the screen.
-inline bool frontFacing(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    return wrapAdd(wrapMul(wrapAdd(x1, -x0), wrapAdd(y2, -y1)), -wrapMul(wrapAdd(x2, -x1), wrapAdd(y1, -y0))) > 0;
-}
-
 void fillCornerCache(CornerCache& cache, const Object3D& object, const SubObject& mesh,
                      const Frame& frame, size_t count) {
     if (cache.corners.size() < count) {
@@ -371,34 +360,7 @@ void drawFaces(const Object3D& object, const SubObject& mesh, const Frame& frame
         }
         if (!checked && (any & outOfRangeBit) != 0) continue;
         ProjectedVertex slot[3] = {projected[f.a], projected[f.b], projected[f.c]};
-        // Order by depth: a the nearest, b the farthest, c the middle corner.
-        int a = 0, b = 2, c = 1;
-        if (slot[1].viewZ < slot[0].viewZ) {
-            a = 1;
-            c = 0;
-        }
-        if (slot[2].viewZ < slot[a].viewZ) {
-            b = a;
-            a = 2;
-        }
-        if (slot[b].viewZ < slot[c].viewZ) std::swap(b, c);
-
-        if (slot[b].viewZ < nearViewZ) continue;
-        if (slot[c].viewZ < nearViewZ) {
-            clipToNearPlane(slot[a], slot[b], extent);
-            clipToNearPlane(slot[c], slot[b], extent);
-            projectAndDraw(object, frame, slot, paint);
-        } else {  // only the nearest corner lies before the near plane
-            const ProjectedVertex keptA = slot[a], keptC = slot[c];
-            clipToNearPlane(slot[a], slot[b], extent);
-            const ProjectedVertex keptA1 = slot[a];
-            projectAndDraw(object, frame, slot, paint);
-            slot[a] = keptA1;
-            slot[c] = keptA;
-            slot[b] = keptC;
-            clipToNearPlane(slot[c], slot[b], extent);
-            projectAndDraw(object, frame, slot, paint);
-        }
+        splitAtNearPlane(slot, extent, [&](const ProjectedVertex* slots) { projectAndDraw(object, frame, slots, paint); });
     }
 }
 
@@ -566,6 +528,15 @@ void renderMeshes(Object3D& object, void* frame, uint32_t* depthBuffer, const in
     for (size_t m = 0; m < meshes; ++m) {
         const SubObject& mesh = object.meshes[m];
         if (mesh.visible == 1 && drawable(object, mesh)) mainPass(object, mesh, target, bounds[m].first, bounds[m].second);
+    }
+    // A view is on: what the fillers were given is noted for it (nothing is noted otherwise).
+    if (Inspection* inspection = activeInspection()) {
+        for (size_t m = 0; m < meshes; ++m) {
+            const SubObject& mesh = object.meshes[m];
+            if (mesh.visible == 1 && drawable(object, mesh))
+                noteRenderedMesh(inspection->drawing, object, mesh, bounds[m].first, target.viewWidth, target.viewHeight);
+        }
+        noteDepthBuffer(inspection->drawing, depthBuffer, target.viewWidth, target.viewHeight);
     }
 }
 

@@ -1,6 +1,7 @@
 // The module player: libopenmpt renders the module in chunks no longer than one tick while the
 // show's status is followed row by row; SDL audio, the silent device or the virtual clock drive it.
 #include "platform/music_player.h"
+#include "platform/quiet_stderr.h"
 
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
@@ -120,6 +121,7 @@ struct PlayerState {
     std::mutex lock;  // the SDL audio thread renders under it
     bool sdlAudio = false;
     SoundSetup setup;
+    std::string noSound;  // why no sound device could be had, said once when the show starts silent
     SDL_AudioDeviceID device = 0;
     int32_t deviceBufferFrames = 0;
     std::vector<std::unique_ptr<LoadedModule>> modules;  // module handle = index + 1
@@ -237,7 +239,11 @@ SDL_AudioDeviceID openDevice(const SoundSetup& setup, int32_t& bufferFrames) {
     want.callback = audioCallback;
     SDL_AudioSpec have{};
     const char* name = setup.deviceName.empty() ? nullptr : setup.deviceName.c_str();
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    SDL_AudioDeviceID device = 0;
+    {
+        QuietStandardError quiet;  // ALSA's lines about a missing card
+        device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    }
     bufferFrames = device ? have.samples : 0;
     return device;
 }
@@ -355,7 +361,12 @@ const std::vector<int32_t>& mixingRates() {
 int playerStartup() {
     PlayerState& s = state();
     s.setup = SoundSetup{};
-    if (!headless() && !s.sdlAudio) s.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    s.noSound.clear();
+    if (!headless() && !s.sdlAudio) {
+        QuietStandardError quiet;
+        s.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!s.sdlAudio) s.noSound = std::string("SDL's sound could not start (") + SDL_GetError() + ")";
+    }
     return 1;
 }
 
@@ -374,7 +385,10 @@ int playerDetectDevice() {
     SoundSetup setup;
     setup.sampleRate = s.setup.sampleRate;
     // The device found is kept open (paused) for musicInit, so it is opened only once.
-    if (!headless() && s.sdlAudio) s.device = openDevice(setup, s.deviceBufferFrames);
+    if (!headless() && s.sdlAudio) {
+        s.device = openDevice(setup, s.deviceBufferFrames);
+        if (s.device == 0) s.noSound = std::string("no sound device could be opened (") + SDL_GetError() + ")";
+    }
     setup.silent = s.device == 0;  // no card answers: the silent device
     s.setup = setup;
     return 1;
@@ -384,6 +398,7 @@ int playerConfigure() {
     PlayerState& s = state();
     std::vector<std::string> devices;
     if (s.sdlAudio) {
+        QuietStandardError quiet;
         int count = SDL_GetNumAudioDevices(0);
         for (int i = 0; i < count; ++i) {
             const char* name = SDL_GetAudioDeviceName(i, 0);
@@ -397,6 +412,7 @@ int playerConfigure() {
     if (result == 0) return 0;
     closeDevice(s);  // musicInit opens the chosen one
     s.setup = setup;
+    s.noSound.clear();  // a choice on the screen: "no sound" is no fault, a device that fails is said
     return 1;
 }
 
@@ -410,11 +426,14 @@ int playerInit() {
     if (s.setup.silent || !s.sdlAudio) {
         closeDevice(s);
         s.setup.silent = true;
+        // Said when no device could be had; "no sound" chosen on the set-up screen is not a fault.
+        if (!s.noSound.empty())
+            std::fprintf(stderr, "seventy: playing without sound: %s\n", s.noSound.c_str());
         return 1;
     }
     if (s.device == 0) s.device = openDevice(s.setup, s.deviceBufferFrames);
     if (s.device == 0) {
-        std::fprintf(stderr, "seventy: the sound device \"%s\" cannot be opened (%s); playing without sound\n",
+        std::fprintf(stderr, "seventy: playing without sound: the sound device \"%s\" cannot be opened (%s)\n",
                      s.setup.deviceName.empty() ? "default" : s.setup.deviceName.c_str(), SDL_GetError());
         s.setup.silent = true;
         return 1;

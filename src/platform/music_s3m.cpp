@@ -7,9 +7,11 @@
 
 namespace {
 
+constexpr uint8_t commandA = 1;   // set speed
 constexpr uint8_t commandB = 2;   // position jump
 constexpr uint8_t commandC = 3;   // pattern break, its row in BCD
 constexpr uint8_t commandS = 19;  // special commands; SBx is the pattern loop
+constexpr uint8_t commandT = 20;  // set tempo
 constexpr uint8_t commandW = 23;  // the show's sync command
 constexpr size_t headerBytes = 0x60;
 constexpr size_t instrumentHeaderBytes = 80;
@@ -71,6 +73,10 @@ bool readPattern(const std::vector<uint8_t>& bytes, size_t start, int32_t number
                     }
                 } else if (command == commandS && (info >> 4) == 0xB && (info & 15) != 0) {
                     rowInfo.loop = true;
+                } else if (command == commandA && info != 0) {
+                    rowInfo.speed = info;
+                } else if (command == commandT && info >= 32) {
+                    rowInfo.tempo = info;
                 }
             }
             at += length;

@@ -27,6 +27,8 @@ struct S3mRowInfo {
     bool loop = false;   // the row ends a pattern loop (SBx with x > 0)
     int16_t jumpOrder = -1;  // the order a B command goes to (highest channel), -1 without one
     int16_t breakRow = -1;   // the row a C command goes to in the next order, -1 without one
+    uint8_t speed = 0;       // a set-speed command's ticks per row (A), 0 without one
+    uint8_t tempo = 0;       // a set-tempo command's beats per minute (T, 32 or more), 0 without one
 };
 
 struct S3mSong {

@@ -19,6 +19,7 @@
 #include "platform/snapshot.h"
 #include "platform/viewer.h"
 #include "platform/window.h"
+#include "study/study.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web.h"
 #endif
@@ -87,6 +88,7 @@ void platformStartup(const PlatformOptions& options) {
     s.presentsAtLastPoll = displayState().presentCount;
     s.lastSlot = -1;
     resetKeyboard();
+    startStudy(s.options);
     setDisplayAvailable(true);
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
     if (windowIsOpen()) startViewer(options);
@@ -108,6 +110,7 @@ void platformShutdown() {
     finishRecording();
     finishFlashReport();
     windowClose();
+    stopStudy();
 }
 
 const PlatformOptions& platformOptions() { return state().options; }

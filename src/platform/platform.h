@@ -42,6 +42,7 @@ struct PlatformOptions {
     bool flashReport = false;           // --flash-report: measure every frame of a headless run for flashes
     std::string flashReportFile;        // --flash-report=FILE.csv: and write the measures of every frame
     std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times
+    uint8_t views = 0;                  // --view: x-ray views in snapshots, recordings and the window (study/views.h)
     std::vector<std::string> extra;
 };
 

@@ -29,6 +29,7 @@
 #include "looks/gentle.h"
 #include "looks/looks.h"
 #include "platform/viewer_picture.h"
+#include "study/study.h"
 
 extern char** environ;
 
@@ -65,8 +66,9 @@ struct Recorder {
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
     int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
-    bool progress = false;      // standard error is a terminal
+    bool terminal = false;      // standard error is a terminal: one progress line, redrawn
     bool lineOpen = false;      // the progress line is on the terminal, without its line break
+    int tenthsTold = -1;        // not a terminal: the last tenth of the run a line was printed for
     size_t lineWidth = 0;
     std::chrono::steady_clock::time_point started, lastProgress;
     std::chrono::steady_clock::time_point lastWrite;  // ffmpeg last took bytes
@@ -107,16 +109,45 @@ void closeProgressLine(Recorder& r) {
     r.lineOpen = false;
 }
 
+// Standard error is not a terminal (a log, a pipe): a line at the start, one at every tenth of
+// the run (every 10 s of the show when its length is not known) and the final one.
+void logProgress(Recorder& r, bool last, const std::string& rate) {
+    const double done = static_cast<double>(r.ticks) / ticksPerSecond;
+    if (last) {
+        std::fprintf(stderr, "recorded %s (%lld frames, %s) to %s\n", clockText(done).c_str(),
+                     static_cast<long long>(r.ticks), rate.c_str(), r.path.c_str());
+        return;
+    }
+    const bool known = r.expectedTicks > 0;
+    // The tenth of the run reached (the last one is the final line), or the 10 s of the show.
+    const int64_t reached = known ? std::min<int64_t>(r.ticks * 10 / r.expectedTicks, 9) : r.ticks / (10 * ticksPerSecond);
+    const int tenth = static_cast<int>(std::min<int64_t>(reached, INT32_MAX));
+    if (tenth <= r.tenthsTold) return;
+    r.tenthsTold = tenth;
+    if (tenth == 0)
+        std::fprintf(stderr, "recording %s%s to %s\n", known ? clockText(static_cast<double>(r.expectedTicks) / ticksPerSecond).c_str() : "the show",
+                     known ? " of the show" : "", r.path.c_str());
+    else if (known)
+        std::fprintf(stderr, "recording: %d%%, %s of %s, %s\n", tenth * 10, clockText(done).c_str(),
+                     clockText(static_cast<double>(r.expectedTicks) / ticksPerSecond).c_str(), rate.c_str());
+    else
+        std::fprintf(stderr, "recording: %s, %s\n", clockText(done).c_str(), rate.c_str());
+    std::fflush(stderr);
+}
+
 void showProgress(Recorder& r, bool last) {
-    if (!r.progress) return;
     auto now = std::chrono::steady_clock::now();
-    if (!last && now - r.lastProgress < std::chrono::milliseconds(200)) return;
+    if (r.terminal && !last && now - r.lastProgress < std::chrono::milliseconds(200)) return;
     r.lastProgress = now;
     const double wall = std::chrono::duration<double>(now - r.started).count();
     const double fps = wall > 0 ? static_cast<double>(r.ticks) / wall : 0;
     const double done = static_cast<double>(r.ticks) / ticksPerSecond;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.0f fps", fps);
+    if (!r.terminal) {
+        logProgress(r, last, rate);
+        return;
+    }
     std::string line;
     if (last) {
         line = "recorded " + clockText(done) + " (" + std::to_string(r.ticks) + " frames, " + rate + ") to " + r.path;
@@ -246,6 +277,7 @@ void recordTick() {
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
     if (r.gentle) softenGently(r.softener, r.screen, 1.0 / ticksPerSecond);
+    addOutputViews(r.screen, r.pictureWidth);  // --view: drawn over the softened picture
     // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
     // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
     // its header alone.
@@ -430,7 +462,9 @@ void startRecording(const PlatformOptions& options) {
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
         // Fragmented: the file stays readable up to its last fragment even if ffmpeg is killed.
-        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof"})
+        // The header waits for the first fragment (delay_moov), so that its edit list places the
+        // AAC encoder's priming before 0: every picture at k/70 s, the sound aligned with them.
+        for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof+delay_moov"})
             args.emplace_back(a);
     } else {
         for (const char* a : {"-c:a", "flac"}) args.emplace_back(a);
@@ -466,7 +500,8 @@ void startRecording(const PlatformOptions& options) {
     // A vanished ffmpeg shows as a failed write, not as a signal that ends the show.
     std::signal(SIGPIPE, SIG_IGN);
     if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
-    r.progress = isatty(STDERR_FILENO) != 0;
+    r.terminal = isatty(STDERR_FILENO) != 0;
+    r.tenthsTold = -1;
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "study/study.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool writeRgbPng(const std::string& path, const ScreenImage& image) {
 bool writeScreenPng(const std::string& path) {
     ScreenImage image;
     captureScreen(image);
+    addOutputViews(image, snapshotViewWidth);
     return writeRgbPng(path, image);
 }
 

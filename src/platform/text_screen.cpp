@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/location.h"
 #include "platform/viewer_picture.h"
 
 // Where the console fonts lie and how their names end: Debian's gzip-compressed fonts, or (the
@@ -24,6 +25,11 @@
 #endif
 #ifndef SEVENTY_CONSOLE_FONT_SUFFIX
 #define SEVENTY_CONSOLE_FONT_SUFFIX ".psf.gz"
+#endif
+// The installed data's folder relative to the installed program's; an install carries a copy of
+// the console font in its consolefonts folder.
+#ifndef SEVENTY_DATA_FROM_BIN
+#define SEVENTY_DATA_FROM_BIN "../share/seventy"
 #endif
 
 namespace {
@@ -250,8 +256,14 @@ const TextFont& textScreenFont() {
             candidates.emplace_back(chosen);
         } else {
             // scripts/build-web.sh packs the first of these found, in the same order.
-            for (const char* name : {"default8x16", "Lat15-VGA16", "Uni2-VGA16", "Uni1-VGA16", "Lat2-VGA16"})
-                candidates.push_back(std::string(SEVENTY_CONSOLE_FONT_FOLDER "/") + name + SEVENTY_CONSOLE_FONT_SUFFIX);
+            // The system's fonts first, then the copy installed beside the program.
+            const std::string installed = executableFolder();
+            for (const std::string& folder : {std::string(SEVENTY_CONSOLE_FONT_FOLDER),
+                                              installed.empty() ? std::string() : installed + "/" SEVENTY_DATA_FROM_BIN "/consolefonts"}) {
+                if (folder.empty()) continue;
+                for (const char* name : {"default8x16", "Lat15-VGA16", "Uni2-VGA16", "Uni1-VGA16", "Lat2-VGA16"})
+                    candidates.push_back(folder + "/" + name + SEVENTY_CONSOLE_FONT_SUFFIX);
+            }
         }
         std::string faults;
         for (const std::string& path : candidates) {

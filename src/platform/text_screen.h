@@ -36,7 +36,8 @@ void writeTextScreen(TextScreen& screen, const char* text);
 // `error`.
 bool readPsfFont(const std::string& path, TextFont& font, std::string& error);
 // The font of the text screen: $SEVENTY_CONSOLE_FONT, else the first 8x16 VGA font found among
-// the console fonts (/usr/share/consolefonts, Debian's console-setup-linux). Without one, the
+// the console fonts (/usr/share/consolefonts, Debian's console-setup-linux), else the copy an
+// install puts in share/seventy/consolefonts beside the program. Without one, the
 // viewer's own 5x7 capitals stand in and a line on standard error says so, once.
 const TextFont& textScreenFont();
 

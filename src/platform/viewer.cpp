@@ -18,6 +18,7 @@
 #include "platform/snapshot.h"
 #include "platform/viewer_picture.h"
 #include "platform/window.h"
+#include "study/study.h"
 
 namespace {
 
@@ -126,8 +127,24 @@ void changeVolume(int step) {
     std::fprintf(stderr, "seventy: volume %d%%\n", v.volume);
 }
 
+// Keys 0 to 6 (of the main keys or the keypad): the view's number, or -1.
+int viewKey(int key) {
+    if (key >= SDLK_0 && key <= SDLK_0 + viewCount) return key - SDLK_0;
+    if (key == SDLK_KP_0) return 0;
+    if (key >= SDLK_KP_1 && key < SDLK_KP_1 + viewCount) return key - SDLK_KP_1 + 1;
+    return -1;
+}
+
 bool onKey(int key, bool pressed, bool repeat) {
     Viewer& v = viewer();
+    const int view = viewKey(key);
+    if (view >= 0 || key == SDLK_h || key == SDLK_F1) {
+        if (!pressed || repeat) return true;
+        if (view == 0) setWindowViews(0);
+        else if (view > 0) setWindowViews(windowViews() ^ viewBit(static_cast<View>(view)));
+        else setKeyHelpShown(!keyHelpShown());
+        return true;
+    }
     const bool ours = key == SDLK_F12 || key == SDLK_p || key == SDLK_o || key == SDLK_m || key == SDLK_v ||
                       key == SDLK_UP || key == SDLK_DOWN;
     if (!ours) {
@@ -168,6 +185,7 @@ void onShow(ScreenImage& image) {
     const double now = machineTime();
     if (v.options.gentle) softenGently(v.softener, image, v.lastShown < 0 ? 0 : now - v.lastShown);
     v.lastShown = now;
+    addWindowViews(image);  // the x-ray views and the key help, when on
 
     const Clock::time_point wall = Clock::now();
     const double span = std::chrono::duration<double>(wall - v.rateStart).count();
@@ -324,7 +342,19 @@ void viewerPoll() {
     }
 }
 
+void viewerPointerMoved(int x, int y, int windowWidth, int windowHeight) {
+    const Viewer& v = viewer();
+    // The screen's shape (it matters with square pixels only).
+    const DisplayState& d = displayState();
+    const bool text = d.mode == VideoMode::text, vga = d.mode == VideoMode::mode13h;
+    const int width = text ? textScreenWidth : vga ? 320 : d.width, height = text ? textScreenHeight : vga ? 200 : d.height;
+    const PictureRect place = pictureRect(windowWidth, windowHeight, width, height, v.options.squarePixels, v.options.scale);
+    if (place.width <= 0 || place.height <= 0) return setStudyPointerAt(-1, -1);
+    setStudyPointerAt(static_cast<double>(x - place.x) / place.width, static_cast<double>(y - place.y) / place.height);
+}
+
 bool viewerPaused() { return viewer().paused; }
+bool viewerMuted() { return viewer().muted; }
 void endViewerPause() { setPaused(false); }
 
 void viewerNoteStatus(const MusicStatus& status) { viewer().status = status; }

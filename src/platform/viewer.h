@@ -33,8 +33,13 @@ Look viewerLook();
 void viewerForgetRenderer(SDL_Renderer* renderer);
 // Called from the window's event pump: presses the --press keys that are due.
 void viewerPoll();
+// The pointer moved to (x, y) of a window of windowWidth x windowHeight (the same units): the
+// views learn which pixel of the screen it is over.
+void viewerPointerMoved(int x, int y, int windowWidth, int windowHeight);
 // P: the music, the timer, the clock and the show wait while this is true.
 bool viewerPaused();
+// M: the sound is muted.
+bool viewerMuted();
 // Ends a pause without a key (the window was closed).
 void endViewerPause();
 

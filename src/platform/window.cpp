@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,15 +10,19 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/interrupt.h"
+#include "platform/location.h"
+#include "platform/quiet_stderr.h"
 #include "platform/scancodes.h"
 #include "platform/viewer.h"
 
@@ -56,9 +61,60 @@ struct WindowState {
     KeyHook keyHook = nullptr;
     OverlayHook overlayHook = nullptr;
     Presenter presenter;
-    double openedAt = 0;          // machine time when the window opened
-    uint64_t presentsAtOpen = 0;  // the show's presented frames then
+    // --frame-rates: the title (which makes frames only while its picture changes) and the
+    // scenes apart; the time of each part runs while the display shows it.
+    struct Part {
+        double seconds = 0;
+        uint64_t made = 0, shown = 0;
+    } title, scenes;
+    enum class Showing { neither, title, scenes } showing = Showing::neither;
+    bool sceneSeen = false;
+    double partSince = 0;  // machine time when the current part began
+    uint64_t shownSince = 0;
 };
+
+// The title shows the 640x480 picture, or with -m its two lines of text before any scene; the
+// scenes are 320x200. The blank text screen at start-up and the hint line at the end are neither.
+WindowState::Showing nowShowing(WindowState& w) {
+    const DisplayState& d = displayState();
+    if (d.mode == VideoMode::vbe && d.width == 640) return WindowState::Showing::title;
+    if (d.mode == VideoMode::text) {
+        const bool written = d.text.row > 0 || d.text.column > 0;
+        return written && !w.sceneSeen ? WindowState::Showing::title : WindowState::Showing::neither;
+    }
+    w.sceneSeen = true;
+    return WindowState::Showing::scenes;
+}
+
+WindowState::Part* partOf(WindowState& w, WindowState::Showing showing) {
+    if (showing == WindowState::Showing::title) return &w.title;
+    if (showing == WindowState::Showing::scenes) return &w.scenes;
+    return nullptr;
+}
+
+// Ends the current part at `now` when the display has gone on to another (or `closing`).
+void trackPart(WindowState& w, bool closing = false) {
+    const WindowState::Showing showing = closing ? WindowState::Showing::neither : nowShowing(w);
+    if (showing == w.showing) return;
+    const double now = machineTime();
+    const uint64_t shown = w.presenter.shown.load();
+    if (WindowState::Part* part = partOf(w, w.showing)) {
+        part->seconds += now - w.partSince;
+        part->shown += shown - w.shownSince;
+    }
+    w.showing = showing;
+    w.partSince = now;
+    w.shownSince = shown;
+}
+
+void printRates(const WindowState::Part& part, const char* what, const std::string& renderer) {
+    const double seconds = part.seconds;
+    std::fprintf(stderr, "seventy: frames made %.1f per second, shown %.1f per second %s (%llu made, %llu shown in %.1f s, renderer %s)\n",
+                 seconds > 0 ? static_cast<double>(part.made) / seconds : 0.0,
+                 seconds > 0 ? static_cast<double>(part.shown) / seconds : 0.0, what,
+                 static_cast<unsigned long long>(part.made), static_cast<unsigned long long>(part.shown), seconds,
+                 renderer.c_str());
+}
 
 WindowState& win() {
     static WindowState w;
@@ -206,6 +262,12 @@ void handleEvent(const SDL_Event& e) {
             w.shownChanges = ~uint64_t{0};  // draw again at the next chance
         }
         break;
+    case SDL_MOUSEMOTION: {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w.window, &width, &height);
+        viewerPointerMoved(e.motion.x, e.motion.y, width, height);
+        break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         bool pressed = e.type == SDL_KEYDOWN;
@@ -258,6 +320,38 @@ void chooseWindowSize(int scale, int& width, int& height) {
     height = 240 * scale;
 }
 
+#ifndef SEVENTY_DATA_FROM_BIN
+#define SEVENTY_DATA_FROM_BIN "../share/seventy"
+#endif
+
+// The window's icon: the 48x48 one `assetgen --icons` drew, from the build tree beside the
+// program (build/icons) or from the icon theme of the tree it is installed in. None is no fault.
+void setWindowIcon(SDL_Window* window) {
+    const std::string folder = executableFolder();
+    if (folder.empty()) return;
+    const std::filesystem::path exe(folder), below = "hicolor/48x48/apps/seventy.png";
+    for (const std::filesystem::path& path :
+         {exe / "icons" / below, (exe / SEVENTY_DATA_FROM_BIN).lexically_normal().parent_path() / "icons" / below}) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) continue;
+        image.format = PNG_FORMAT_RGBA;
+        if (image.width == 0 || image.height == 0 || image.width > 512 || image.height > 512) {
+            png_image_free(&image);
+            continue;
+        }
+        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) continue;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(image.width),
+                                                               static_cast<int>(image.height), 32,
+                                                               static_cast<int>(4 * image.width), SDL_PIXELFORMAT_RGBA32);
+        if (!icon) continue;
+        SDL_SetWindowIcon(window, icon);  // SDL keeps its own copy
+        SDL_FreeSurface(icon);
+        return;
+    }
+}
+
 }  // namespace
 
 bool windowOpen(const PlatformOptions& options) {
@@ -266,7 +360,16 @@ bool windowOpen(const PlatformOptions& options) {
     w.fps = std::max(0, options.fps);
     w.closed = false;
     w.problem.clear();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // The window's class names the program, whatever its executable is called (the desktop
+    // entry's StartupWMClass); a class set in the environment stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", "seventy", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "seventy", 0);
+    int started = 0;
+    {
+        QuietStandardError quiet;  // Wayland's complaint when there is no XDG_RUNTIME_DIR, and the like
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         w.problem = std::string("no video device: SDL's video could not start (") + SDL_GetError() + ")";
         return false;
     }
@@ -287,6 +390,7 @@ bool windowOpen(const PlatformOptions& options) {
         windowClose();
         return false;
     }
+    setWindowIcon(w.window);
     // With vsync the presenter shows the newest finished frame at each refresh (--fps=0: each
     // frame as soon as it is finished).
     Presenter& p = w.presenter;
@@ -305,8 +409,9 @@ bool windowOpen(const PlatformOptions& options) {
         return false;
     }
     w.printRates = options.printRates;
-    w.openedAt = machineTime();
-    w.presentsAtOpen = displayState().presentCount;
+    w.title = w.scenes = {};
+    w.showing = WindowState::Showing::neither;
+    w.sceneSeen = false;
     SDL_SetWindowMinimumSize(w.window, 320, 240);
     render();
     return true;
@@ -323,12 +428,10 @@ void windowClose() {
         p.wake.notify_all();
         p.thread.join();
         if (w.printRates && !p.failed) {
-            const double seconds = machineTime() - w.openedAt;
-            const uint64_t made = displayState().presentCount - w.presentsAtOpen, shown = p.shown.load();
-            std::fprintf(stderr, "seventy: frames made %.1f per second, shown %.1f per second (%llu made, %llu shown in %.1f s, renderer %s)\n",
-                         seconds > 0 ? static_cast<double>(made) / seconds : 0.0,
-                         seconds > 0 ? static_cast<double>(shown) / seconds : 0.0, static_cast<unsigned long long>(made),
-                         static_cast<unsigned long long>(shown), seconds, p.rendererName.c_str());
+            trackPart(w, true);
+            if (w.scenes.seconds > 0 || w.title.seconds == 0) printRates(w.scenes, "in the scenes", p.rendererName);
+            if (w.title.seconds > 0)
+                printRates(w.title, "in the title (it makes no frames: its picture changes through the palette)", p.rendererName);
         }
         w.printRates = false;
     }
@@ -345,12 +448,18 @@ bool windowIsOpen() { return win().window != nullptr; }
 const std::string& windowProblem() { return win().problem; }
 
 void windowFramePresented() {
+    WindowState& w = win();
+    if (w.printRates) {
+        trackPart(w);
+        if (WindowState::Part* part = partOf(w, w.showing)) ++part->made;
+    }
     pumpEvents();
     render();
 }
 
 void windowPoll(bool idle) {
     WindowState& w = win();
+    if (w.printRates) trackPart(w);
     pumpEvents();
     if (w.shownChanges != screenChangeCount() && machineTime() >= w.lastRefresh + 1.0 / refreshRate()) render();
     if (idle) {

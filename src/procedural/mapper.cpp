@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "study/inspection.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -335,6 +337,7 @@ inline void blockRow(uint8_t* out, const uint8_t* texture, int32_t u, int32_t v,
 }  // namespace
 
 void mapBlocks(uint8_t* frame, const GridPoint* grid, const uint8_t* texture) {
+    if (Inspection* inspection = activeInspection()) noteMappedFrame(inspection->drawing, grid, texture);
 #if defined(SEVENTY_MAPPER_AVX2)
     if (hasAvx2()) {
         makeQuads(texture);

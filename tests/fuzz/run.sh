@@ -6,7 +6,8 @@
 # Usage: tests/fuzz/run.sh [SECONDS per target, default 60] [TARGET...]
 #   TARGET: loader (.3dr objects), s3m (module reader and row follower), module (libopenmpt
 #   rendering through the player's renderer), assets (asset reading and palette conversion),
-#   options (the command line); all of them by default.
+#   options (the command line), and the readers of content packs: png and jpeg (pictures), obj
+#   (Wavefront objects), manifest (pack.toml) and zip (zipped packs); all of them by default.
 # Environment: SEVENTY_FUZZ_DIR, the work folder (default build-fuzz in the source tree), holding
 #   the build, seeds/TARGET (refreshed every run), corpus/TARGET (the seeds and what the fuzzer
 #   found, kept between runs and merged down to what adds coverage after each), findings/TARGET
@@ -16,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-all=(loader s3m module assets options)
+all=(loader s3m module assets options png jpeg obj manifest zip)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 for t in "${targets[@]}"; do
@@ -36,7 +37,7 @@ work=$(cd "$work" && pwd)
 # The build: the whole show library instrumented for coverage, one executable per target.
 if [ ! -f "$work/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$work" -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="-g -O1" -DSEVENTY_FUZZ=ON -DSEVENTY_TESTS=OFF -DSEVENTY_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS="-g -O1" -DSEVENTY_FUZZ=ON -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF >/dev/null
 fi
 build_targets=()
 for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
@@ -47,6 +48,13 @@ data=$root/build/dati
 if [ ! -f "$data/.stamp" ]; then
   cmake --build "$work" -j "$jobs" --target data
   data=$work/dati
+fi
+
+# The sample pack's sources seed the pack readers: the main build's, or else made here.
+pack=$root/build/sample-pack
+if [ ! -f "$pack/.stamp" ]; then
+  cmake --build "$work" -j "$jobs" --target sample-pack
+  pack=$work/sample-pack
 fi
 
 # Seeds of each target: whole generated files, and a few written here.
@@ -71,6 +79,23 @@ PY
       ;;
     s3m | module) cp "$data"/demo.s3m "$dir/" ;;
     assets) cp "$data"/*.raw "$data"/*.pal "$dir/" ;;
+    png) cp "$pack"/pictures/*.png "$dir/" ;;
+    jpeg) cp "$pack"/pictures/*.jpg "$dir/" ;;
+    obj) cp "$pack"/objects/*.obj "$dir/"
+      printf 'v 0 0 0\nv 10 0 0\nv 10 4 0\nv 0 4 0\nvt 0 0\nvn 0 0 1\no a\nf 1/1/1 2/1/1 3/1/1 4/1/1\ng b\nf -1 -2 -3\n' >"$dir/quad.obj" ;;
+    manifest) cp "$pack"/pack.toml "$dir/"
+      printf '[pack]\nname = "x"\n[files]\n"rimb.3dr" = { source = "a.obj", up = "z", units = 1.0, views = [{ eye = [0, 0, 9], target = [0, 0, 0], roll = 0.0 }] }\n"lick.raw" = { source = "../b.png", exact = true }\n' >"$dir/views.toml" ;;
+    zip) python3 - "$pack" "$dir/sample.zip" <<'PY'
+import os, sys, zipfile
+root, out = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+    for folder, _, files in os.walk(root):
+        for f in files:
+            if f != '.stamp':
+                path = os.path.join(folder, f)
+                z.write(path, os.path.relpath(path, root), zipfile.ZIP_STORED if f.endswith('.png') else zipfile.ZIP_DEFLATED)
+PY
+      ;;
     options)
       local i=0 line
       while IFS= read -r line; do

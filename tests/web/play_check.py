@@ -97,6 +97,36 @@ def error_text(event):
     return None
 
 
+def open_page(browser, url, width, height, mobile=False):
+    """Opens `url` in the browser's page at width x height; its session and an evaluator of
+    JavaScript expressions (their values come back)."""
+    targets = browser.call('Target.getTargets')['targetInfos']
+    page = next(t for t in targets if t['type'] == 'page')
+    session = browser.call('Target.attachToTarget', {'targetId': page['targetId'], 'flatten': True})['sessionId']
+    for domain in ('Runtime.enable', 'Log.enable', 'Page.enable'):
+        browser.call(domain, session=session)
+    # The page's size (headless Chromium's own window may be a line high).
+    browser.call('Emulation.setDeviceMetricsOverride',
+                 {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': mobile}, session=session)
+    if mobile:
+        browser.call('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 1}, session=session)
+    browser.call('Page.navigate', {'url': url}, session=session)
+
+    def evaluate(expression):
+        result = browser.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session=session)
+        return result.get('result', {}).get('value')
+
+    return session, evaluate
+
+
+def print_errors(browser):
+    """The number of errors the page's console showed, then each."""
+    errors = [e for e in map(error_text, browser.events) if e]
+    print(f'console-errors {len(errors)}')
+    for e in errors:
+        print('error', e)
+
+
 def main():
     if len(sys.argv) != 3:
         print('usage: play_check.py URL SECONDS', file=sys.stderr)
@@ -105,19 +135,7 @@ def main():
     profile = tempfile.mkdtemp(prefix='seventy-chromium-')
     browser = Browser(profile)
     try:
-        targets = browser.call('Target.getTargets')['targetInfos']
-        page = next(t for t in targets if t['type'] == 'page')
-        session = browser.call('Target.attachToTarget', {'targetId': page['targetId'], 'flatten': True})['sessionId']
-        for domain in ('Runtime.enable', 'Log.enable', 'Page.enable'):
-            browser.call(domain, session=session)
-        # A page of 960x720 (headless Chromium's own window may be a line high).
-        browser.call('Emulation.setDeviceMetricsOverride',
-                     {'width': 960, 'height': 720, 'deviceScaleFactor': 1, 'mobile': False}, session=session)
-        browser.call('Page.navigate', {'url': url}, session=session)
-
-        def evaluate(expression):
-            result = browser.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session=session)
-            return result.get('result', {}).get('value')
+        session, evaluate = open_page(browser, url, 960, 720)
 
         # Wait for the show's first frame, then count frames over `seconds` of real time.
         deadline = time.monotonic() + 60
@@ -154,7 +172,6 @@ def main():
         again0 = evaluate('Module._seventyFramesMade()')
         time.sleep(2)
         again = evaluate('seventyPage.ended ? -1 : Module._seventyFramesMade()') - again0
-        errors = [e for e in map(error_text, browser.events) if e]
         elapsed = (t1 - t0) / 1000.0
         print(f'fps {(f1 - f0) / elapsed:.1f}')
         print(f'frames {f1 - f0}')
@@ -164,9 +181,7 @@ def main():
         print(f'audio {audio}')
         print(f'again-frames {again}')
         print(f'closing-line {closing}')
-        print(f'console-errors {len(errors)}')
-        for e in errors:
-            print('error', e)
+        print_errors(browser)
         return 0
     finally:
         browser.close()

@@ -118,17 +118,41 @@ std::vector<Rgb6> chooseColours(const Image& img, int count, const std::vector<u
     // k-means refinement.
     std::vector<Vec3> sums(centres.size());
     std::vector<int> counts(centres.size());
+    // Each sample goes to its nearest centre (the lowest index among equals). The centres are
+    // searched in the order of their red from the sample's red outwards: the red term alone of
+    // the distance only grows that way, and once it exceeds the best distance no centre further
+    // out can be nearer or equal, so the choice is the one a search of every centre makes.
+    std::vector<size_t> byRed(centres.size());
+    std::vector<float> reds(centres.size());
     for (int iteration = 0; iteration < 6; ++iteration) {
         std::fill(sums.begin(), sums.end(), Vec3{0, 0, 0});
         std::fill(counts.begin(), counts.end(), 0);
+        for (size_t k = 0; k < byRed.size(); ++k) byRed[k] = k;
+        std::stable_sort(byRed.begin(), byRed.end(), [&](size_t a, size_t b) { return centres[a].r < centres[b].r; });
+        for (size_t k = 0; k < byRed.size(); ++k) reds[k] = centres[byRed[k]].r;
         for (const Vec3& s : samples) {
             size_t best = 0;
             float bestD = std::numeric_limits<float>::max();
-            for (size_t k = 0; k < centres.size(); ++k) {
-                float d = distance2(s, centres[k]);
-                if (d < bestD) {
+            auto consider = [&](size_t k) {
+                const float d = distance2(s, centres[k]);
+                if (d < bestD || (d == bestD && k < best)) {
                     bestD = d;
                     best = k;
+                }
+            };
+            auto redTerm = [&](size_t k) {
+                const float dr = s.r - centres[k].r;
+                return weightR * dr * dr;
+            };
+            const size_t start = static_cast<size_t>(std::lower_bound(reds.begin(), reds.end(), s.r) - reds.begin());
+            for (size_t up = start, down = start; up < byRed.size() || down > 0;) {
+                if (up < byRed.size()) {
+                    if (redTerm(byRed[up]) > bestD) up = byRed.size();
+                    else consider(byRed[up++]);
+                }
+                if (down > 0) {
+                    if (redTerm(byRed[down - 1]) > bestD) down = 0;
+                    else consider(byRed[--down]);
                 }
             }
             sums[best] = {sums[best].r + s.r, sums[best].g + s.g, sums[best].b + s.b};

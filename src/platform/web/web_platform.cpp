@@ -21,6 +21,7 @@
 #include "platform/web/web.h"
 #include "platform/window.h"
 #include "settings/settings.h"
+#include "study/study.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ void webToggleFullScreen() { toggleFullScreen(); }
 bool writeScreenPng(const std::string& path) {
     ScreenImage image;
     captureScreen(image);
+    addOutputViews(image, snapshotViewWidth);
     const std::string hex = sha256Hex(image.rgb);
     drawOnPage(image.rgb.data(), image.width, image.height, 0);
     // With ?look: the picture as seen too, drawn on the canvas, and its hash.

@@ -1,6 +1,7 @@
 // The window in a browser: SDL brings the keyboard, the page's canvas shows the monitor's picture
 // (drawn there by webShowPicture), and every wait and frame hands the browser its turn.
 #include <SDL.h>
+#include <emscripten.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/viewer.h"
 #include "platform/web/web.h"
 #include "platform/window.h"
+#include "study/study.h"
 
 namespace {
 
@@ -162,3 +164,25 @@ void setKeyHook(KeyHook hook) { win().keyHook = hook; }
 void setOverlayHook(OverlayHook hook) { win().overlayHook = hook; }
 
 uint64_t webGraphicsFramesShown() { return win().graphicsFramesShown; }
+
+// The page's buttons: a tap of the key (an SDL key code) the button stands for, handled as the
+// keyboard's own at the next pump of events.
+extern "C" EMSCRIPTEN_KEEPALIVE void seventyTapKey(int key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+// What the buttons show: bit 0 paused, bit 1 muted, bits 8-13 the views that are on.
+extern "C" EMSCRIPTEN_KEEPALIVE int seventyViewerState() {
+    return (viewerPaused() ? 1 : 0) | (viewerMuted() ? 2 : 0) | (windowViews() << 8);
+}
+
+// The pointer over the page's picture, as fractions of its width and height (negative: off it).
+extern "C" EMSCRIPTEN_KEEPALIVE void seventyPointer(double x, double y) { setStudyPointerAt(x, y); }

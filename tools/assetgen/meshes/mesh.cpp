@@ -95,8 +95,6 @@ void orientOutward(Mesh& m) {
         for (auto& f : m.faces) std::swap(f[1], f[2]);
 }
 
-namespace {
-
 void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -106,6 +104,8 @@ void putFloat(std::vector<uint8_t>& out, float f) {
     std::memcpy(&bits, &f, 4);
     put32(out, bits);
 }
+
+namespace {
 
 // Half of the largest axis span after truncation, as the loader computes it.
 double loaderHalfExtent(const std::vector<Mesh>& meshes, double unitScale) {

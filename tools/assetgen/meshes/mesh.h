@@ -44,6 +44,10 @@ struct ViewSpec {
     float roll = 0;
 };
 
+// Appends a little-endian 32-bit word, or a 32-bit float's bits, as the .3dr format stores them.
+void put32(std::vector<uint8_t>& out, uint32_t v);
+void putFloat(std::vector<uint8_t>& out, float f);
+
 // Encodes meshes and viewpoints as a .3dr file: a header chunk (mesh count at file byte 13,
 // viewpoint count at byte 14), chunks 17, 19, 20 per mesh and one chunk 32 per viewpoint.
 // Positions are written multiplied by `unitScale` (the loader truncates them to integers).
