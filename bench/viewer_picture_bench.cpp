@@ -1,6 +1,7 @@
 // Benchmarks of the viewer's per-frame picture work: 4:3 scaling for recordings and --gentle.
 #include <benchmark/benchmark.h>
 
+#include "platform/video_scaler.h"
 #include "platform/viewer_picture.h"
 
 namespace {
@@ -25,6 +26,22 @@ void BM_ScalePicture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScalePicture)->Args({320, 200, 720})->Args({640, 480, 720})->Args({320, 200, 1080});
+
+// The same through the recording's scaler to 4:2:0 video levels, one picture at a time on one
+// worker (args as above): the processor time the recording spends on each frame's picture.
+void BM_ScaleToVideo(benchmark::State& state) {
+    ScreenImage in = picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int height = static_cast<int>(state.range(2));
+    VideoScalerHandle scaler = startVideoScaler(height * 4 / 3, height, 1);
+    VideoBytes out;
+    for (auto _ : state) {
+        ScreenImage handed = in;
+        submitPicture(*scaler, handed, out);
+        takeScaledPicture(*scaler, out, true);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ScaleToVideo)->Args({320, 200, 720})->Args({640, 480, 720})->Args({320, 200, 1440})->UseRealTime();
 
 // --gentle on a 320x200 picture that flashes every other frame (the blending path).
 void BM_SoftenFlashes(benchmark::State& state) {

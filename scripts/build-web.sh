@@ -70,8 +70,10 @@ if [ ! -f "$prefix/lib/libopenmpt.a" ]; then
     emmake make -j "$jobs" && emmake make install)
 fi
 
-# The data folder comes from the native asset generator, the same bytes as the native show reads.
+# The data folder comes from the native asset generator, the same bytes as the native show reads;
+# the page's icon is the 48x48 desktop icon it draws.
 cmake --build "$native" --target data -j "$jobs"
+cmake --build "$native" --target desktop-files -j "$jobs"
 
 # The text screen's font: the first of the console fonts the native program looks for
 # (src/platform/text_screen.cpp, same order), uncompressed, since the browser build has no zlib.
@@ -98,5 +100,6 @@ rm -rf "$site"
 mkdir -p "$site"
 cp src/platform/web/index.html "$site/index.html"
 cp "$out/show/seventy.js" "$out/show/seventy.wasm" "$out/show/seventy.data" "$site/"
+cp "$native/icons/hicolor/48x48/apps/seventy.png" "$site/favicon.png"
 echo "build-web: $(du -cb "$site"/* | tail -1 | cut -f1) bytes in $site:"
 ls -l "$site"

@@ -75,9 +75,10 @@ step "make test as $user in '$checkout'"
 # Every check below runs even when one fails, so that one run shows every fault.
 faults=()
 as_user 'make test 2>&1 | tee ~/make-test.log' < /dev/null || faults+=("make test failed")
-# The data folder is written by one rule: a fresh parallel build runs assetgen once.
-runs=$(grep -c 'Generating the data folder dati' "$root$home/make-test.log" || true)
-[ "$runs" -eq 1 ] || faults+=("a fresh build ran assetgen into dati $runs times")
+# One rule writes dati: with the rest built, a parallel build that makes dati anew runs assetgen
+# once (two targets that each had the rule both ran it, at once, into the same folder).
+runs=$(as_user 'rm -rf build/dati && cmake --build build -j 4 2>&1' | grep -c 'Generating the data folder dati' || true)
+[ "$runs" -eq 1 ] || faults+=("a parallel build ran assetgen into dati $runs times")
 
 step "installs from a tree built as far as make run builds, and from a tree that lacks a file"
 # make run builds the program, dati, the manual page and the changelog; not the icons or the screenshot.

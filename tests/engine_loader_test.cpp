@@ -196,6 +196,9 @@ TEST(EngineLoader, DamagedFilesAreReported) {
     point.normals.assign(3, {0, 0, 1});
     point.faces = {{0, 1, 2}};
     MeshData empty;
+    // Corners 4.2e9 apart on every axis: no 32-bit middle lies between them.
+    MeshData vast = point;
+    vast.positions = {{-2.1e9f, -2.1e9f, -2.1e9f}, {2.1e9f, 2.1e9f, 2.1e9f}, {0, 0, 0}};
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -217,6 +220,7 @@ TEST(EngineLoader, DamagedFilesAreReported) {
         {"viewpoint length", patch32(388, 28), "need"},
         {"header length", patch32(4, 0xFFFFFFF0), "no vertex list chunk"},
         {"all on one point", fixture::objectFile({point}, {plainViewpoint}), "no size"},
+        {"a span past 32 bits", fixture::objectFile({vast}, {plainViewpoint}), "span more than 2147483647 units on y from -2100000000 to 2100000000"},
         {"mesh without vertices", fixture::objectFile({empty}, {plainViewpoint}), "no vertices"},
     };
     for (const Case& c : cases) {

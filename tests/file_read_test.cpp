@@ -1,18 +1,14 @@
-// The one reader of input files: its size bound on plain files and endless inputs, and its faults.
+// The one reader of input files: its size bound, plain files only, and its faults.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <thread>
 
 #include "base/file_read.h"
 #include "program_run.h"
 
-TEST(FileRead, ALargerFileIsRefusedAndAnEndlessOneIsReadOnlyToTheBound) {
+TEST(FileRead, ALargerFileAFifoAndADeviceAreRefused) {
     std::filesystem::path dir = programrun::freshFolder("file-read");
     std::vector<uint8_t> bytes;
     std::string fault;
@@ -24,34 +20,27 @@ TEST(FileRead, ALargerFileIsRefusedAndAnEndlessOneIsReadOnlyToTheBound) {
     EXPECT_FALSE(readWholeFile(plain.string(), 999, "a test file", bytes, fault));
     EXPECT_EQ(fault, "larger than 999 bytes, more than a test file can hold");
     EXPECT_TRUE(bytes.empty());
-    EXPECT_FALSE(readWholeFile("/dev/zero", 5000000, "a test file", bytes, fault));
 
-    // A FIFO fed without end: the reader stops one byte past the bound, and the writer, once the
-    // reader has closed it, could not have put much more than that into the pipe.
-    signal(SIGPIPE, SIG_IGN);
+    // Nothing but a plain file is read: a FIFO whose writer holds it open and never writes, or
+    // an endless device, would hold the read for ever.
     const std::filesystem::path fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<size_t> written{0};
-    std::thread writer([&] {
-        int fd = open(fifo.c_str(), O_WRONLY);
-        std::vector<char> chunk(4096, 'z');
-        for (;;) {
-            ssize_t n = write(fd, chunk.data(), chunk.size());
-            if (n <= 0) break;
-            written += static_cast<size_t>(n);
-        }
-        close(fd);
-    });
-    // The writer may not have opened the FIFO yet; the reader then sees it empty, so it tries again.
-    bool refused = false;
-    for (int attempt = 0; attempt < 200 && !refused; ++attempt) {
-        refused = !readWholeFile(fifo.string(), 3000000, "a test file", bytes, fault);
-        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer open at once
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    struct Refused {
+        std::string path, fault;
+    };
+    const Refused refused[] = {
+        {fifo.string(), "cannot read: a FIFO, not a plain file"},
+        {"/dev/zero", "cannot read: a character device, not a plain file"},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(readWholeFile(r.path, 5000000, "a test file", bytes, fault)) << r.path;
+        EXPECT_EQ(fault, r.fault);
     }
-    writer.join();
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(fault, "larger than 3000000 bytes, more than a test file can hold");
-    EXPECT_LE(written.load(), size_t{3000001} + (size_t{1} << 20)) << "more than the bound and a pipe's worth";
+    close(writer);
+    close(reader);
 
     // Faults in words, the folder and the read error included.
     EXPECT_FALSE(readWholeFile(dir.string(), 10, "a test file", bytes, fault));

@@ -130,6 +130,22 @@ TEST(DesktopFiles, DesktopEntryValidatesAndNamesTheProgramAndIcon) {
     EXPECT_EQ(check.out, "");
 }
 
+// A desktop ties the show's window to its entry by the window's class.
+TEST(DesktopFiles, TheWindowsClassIsTheEntrysStartupClass) {
+    const std::string text = textOf(build / (appId + ".desktop"));
+    const std::string key = "\nStartupWMClass=";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << "the desktop entry names no StartupWMClass";
+    const std::string windowClass = text.substr(at + key.size(), text.find('\n', at + 1) - at - key.size());
+    if (!programrun::haveProgram("xvfb-run") || !programrun::haveProgram("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    programrun::RunResult found = runCommand(
+        "timeout 60 xvfb-run -a sh -c 'SDL_AUDIODRIVER=dummy \"$0\" --data=\"$1\" --stop-after=3 >/dev/null 2>&1 & p=$!;"
+        " timeout 20 xdotool search --sync --class \"^$2$\" | head -1; wait $p' '" SEVENTY_BINARY "' " + quoted(build) + " " +
+        programrun::quoted(windowClass) + " 2>&1");
+    EXPECT_NE(found.out.find_first_of("0123456789"), std::string::npos) << "no window of class " << windowClass << ": " << found.out;
+}
+
 TEST(DesktopFiles, MetainfoValidatesAndMatchesTheDesktopEntry) {
     fs::path metainfo = build / (appId + ".metainfo.xml");
     std::string text = textOf(metainfo);

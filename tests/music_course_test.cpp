@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "music_builder.h"
+#include "platform/music_player.h"
 #include "platform/music_s3m.h"
 #include "program_run.h"
 
@@ -27,7 +28,81 @@ S3mShowEnd follow(const std::vector<uint8_t>& orders, const std::vector<TestPatt
     return s3mFollowShow(song, start, 16);
 }
 
+// What the player does from order 16 within `seconds` of sound: whether the song wraps (the title
+// ends) and whether an order of 16 or more plays after that.
+S3mShowEnd playerCourse(const std::vector<uint8_t>& bytes, double seconds) {
+    S3mSong song;
+    std::string error;
+    EXPECT_TRUE(readS3mSong(bytes, song, error)) << error;
+    ModuleRenderer renderer;
+    EXPECT_TRUE(openRenderer(renderer, song, 8000, error)) << error;
+    setRendererPosition(renderer, 16);
+    std::vector<int16_t> sound(2 * 400);
+    bool wrapped = false;
+    for (int64_t frames = 0; frames < static_cast<int64_t>(seconds * 8000) && !renderer.ended; frames += 400) {
+        renderFrames(renderer, sound.data(), 400);
+        const MusicStatus& status = renderer.tracker.status;
+        wrapped = wrapped || status.songLoopCount > 0;
+        if (wrapped && status.position >= 16) {
+            closeRenderer(renderer);
+            return S3mShowEnd::reached;
+        }
+    }
+    closeRenderer(renderer);
+    return wrapped ? S3mShowEnd::neverReached : S3mShowEnd::neverWraps;
+}
+
 }  // namespace
+
+TEST(MusicCourse, ThePredictionAgreesWithThePlayerOnDamagedOrderLists) {
+    // Orders of 64 rows of 1/102 s: a pass through 18 of them takes 11.3 s of sound.
+    const TestPattern plain;
+    std::vector<uint8_t> base = orderList(18);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        S3mShowEnd expected;
+    };
+    std::vector<Case> cases;
+    auto module = [&](std::vector<uint8_t> orders, size_t patterns) {
+        return buildTestModule(orders, std::vector<TestPattern>(patterns, plain), 1, 255);
+    };
+    cases.push_back({"a whole module", module(base, 1), S3mShowEnd::reached});
+    {
+        std::vector<uint8_t> orders = base;
+        orders[0] = 0307;  // the song's restart finds no pattern: the music stops after the title
+        cases.push_back({"order 0 names a missing pattern", module(orders, 1), S3mShowEnd::neverReached});
+        orders[0] = 254;
+        orders[1] = 0307;  // markers are passed over at the restart, but not a missing pattern
+        cases.push_back({"a marker, then a missing pattern", module(orders, 1), S3mShowEnd::neverReached});
+        orders = base;
+        orders[5] = 0307;  // within the song a missing pattern is passed over
+        cases.push_back({"order 5 names a missing pattern", module(orders, 1), S3mShowEnd::reached});
+        std::vector<uint8_t> counting;
+        for (uint8_t o = 0; o < 18; ++o) counting.push_back(o);
+        cases.push_back({"one pattern of 18 named", module(counting, 1), S3mShowEnd::neverReached});
+        cases.push_back({"all orders name one missing pattern", module(std::vector<uint8_t>(18, 0307), 1),
+                         S3mShowEnd::neverWraps});
+        cases.push_back({"no pattern at all", module(base, 0), S3mShowEnd::neverWraps});
+    }
+    // The generated module with the same damage: order 0 naming pattern 199, or no pattern.
+    std::vector<uint8_t> demo;
+    ASSERT_TRUE(readTestFile(std::string(SEVENTY_DATA_DIR) + "/dati/demo.s3m", demo));
+    std::vector<uint8_t> damaged = demo;
+    damaged[96] = 0307;
+    cases.push_back({"demo.s3m, order 0 naming pattern 199", damaged, S3mShowEnd::neverReached});
+    damaged = demo;
+    damaged[36] = damaged[37] = 0;
+    cases.push_back({"demo.s3m without patterns", damaged, S3mShowEnd::neverWraps});
+    cases.push_back({"demo.s3m", demo, S3mShowEnd::reached});
+    for (const Case& c : cases) {
+        S3mSong song;
+        std::string error;
+        ASSERT_TRUE(readS3mSong(c.bytes, song, error)) << c.what << ": " << error;
+        EXPECT_EQ(s3mFollowShow(song, 16, 16), c.expected) << c.what;
+        EXPECT_EQ(playerCourse(c.bytes, 300), c.expected) << c.what << ": the player";
+    }
+}
 
 TEST(MusicCourse, TheOrderListDecidesWhetherTheShowEnds) {
     const TestPattern plain;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "music_builder.h"
+#include "platform/music_player.h"
 #include "platform/music_s3m.h"
 #include "shared_modules.h"
 
@@ -100,12 +101,12 @@ TEST(MusicS3m, RefusesCutAndMalformedFiles) {
     };
     size_t instrumentPointer = 0x60 + 2;
     for (const Damage& d : {Damage{"signature", 0x2C, 'X'}, Damage{"order count", 0x21, 0x7F},
-                            Damage{"pattern count", 0x25, 0x40}, Damage{"instrument pointer", instrumentPointer + 1, 0xF0},
-                            Damage{"pattern pointer", instrumentPointer + 3, 0xF0}}) {
+                            Damage{"pattern count", 0x25, 0x40}, Damage{"pattern pointer", instrumentPointer + 3, 0xF0}}) {
         std::vector<uint8_t> bad = bytes;
         bad[d.at] = d.value;
         EXPECT_FALSE(readS3mSong(bad, song, error)) << d.what;
     }
+    // (An instrument pointer past the end is a warning: see AnInstrumentHeaderPastTheEnd...)
 }
 
 // Damaged bytes anywhere (run under the sanitizers, this shows that no read leaves the buffer):
@@ -233,15 +234,40 @@ TEST(MusicS3m, TrackerCountsWrapsAndKeepsSyncAcrossPositionSets) {
     EXPECT_EQ(s3mPlayableOrder(song, 3), -1);
 }
 
-TEST(MusicS3m, PlayableOrderPassesMarkers) {
+TEST(MusicS3m, PlayableOrderPassesMarkersAndMissingPatterns) {
     S3mSong song;
-    song.orders = {254, 0, 254, 254, 1, 255, 2};
+    song.orders = {254, 0, 254, 3, 1, 255, 2};
+    song.patterns.resize(3);  // pattern 3 is missing
     EXPECT_EQ(s3mPlayableOrder(song, 0), 1);
     EXPECT_EQ(s3mPlayableOrder(song, 2), 4);
     EXPECT_EQ(s3mPlayableOrder(song, 5), -1);  // an end marker comes first
     EXPECT_EQ(s3mPlayableOrder(song, 6), 6);
     EXPECT_EQ(s3mPlayableOrder(song, 7), -1);
     EXPECT_EQ(s3mPlayableOrder(song, -3), -1);
+    // The restart passes markers only.
+    EXPECT_EQ(s3mRestartOrder(song), 1);
+    song.orders[1] = 3;
+    EXPECT_EQ(s3mRestartOrder(song), -1);
 }
 
 }  // namespace
+
+// An instrument whose header pointer lies past the end of the file: the player plays the module
+// with that instrument silent, so it is read too, with a warning naming the instrument.
+TEST(MusicS3m, AnInstrumentHeaderPastTheEndIsAWarningNotARefusal) {
+    TestModuleLayout at;
+    std::vector<uint8_t> bytes = buildTestModule({0, 1}, {syncPattern(), syncPattern()}, 6, 125, TestSamples{2, 64, false}, &at);
+    const size_t pointer = 0x60 + 2 + 2;  // the second instrument's pointer, after the two orders
+    ASSERT_EQ(size_t{bytes[pointer]} | size_t{bytes[pointer + 1]} << 8, at.instrumentStarts[1] / 16);
+    const size_t beyond = bytes.size() / 16 + 100;
+    bytes[pointer] = static_cast<uint8_t>(beyond);
+    bytes[pointer + 1] = static_cast<uint8_t>(beyond >> 8);
+    S3mSong song;
+    std::string error;
+    ASSERT_TRUE(readS3mSong(bytes, song, error)) << error;
+    ASSERT_EQ(song.warnings.size(), 1u);
+    EXPECT_EQ(song.warnings[0], "instrument 2: its header lies beyond the end of the file; it stays silent");
+    ModuleRenderer renderer;
+    EXPECT_TRUE(openRenderer(renderer, song, 8000, error)) << "the player takes it: " << error;
+    closeRenderer(renderer);
+}

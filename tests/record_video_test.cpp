@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/display.h"
+#include "platform/video_scaler.h"
 #include "platform/viewer_picture.h"
 #include "picture_files.h"
 #include "program_run.h"
@@ -139,54 +140,33 @@ TEST(RecordVideo, TheTitleAndTheScenesBothAtTheVideosSize) {
     }
 }
 
-// The pictures handed to ffmpeg are the emulated screen itself at its own size, pixel for pixel:
-// a stand-in ffmpeg keeps the picture stream (24-bit BMP files, rows from the top), and its
-// pictures equal the headless snapshots of the same moments, before any scaling.
-TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
+// The pictures handed to ffmpeg are already at the video's size in 4:2:0 video levels, in the
+// format ffmpeg is told: a stand-in ffmpeg keeps the picture stream and its arguments, and its
+// pictures on both sides of the title's 640x480 and the scenes' 320x200 are the headless
+// snapshots of the same moments through the scaler.
+TEST(RecordVideo, FfmpegIsHandedEachPictureAtTheVideosSize) {
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (it decodes the snapshots)";
     std::filesystem::path dir = freshFolder("record-stream");
     std::filesystem::create_directories(dir / "bin");
     {
         std::ofstream fake(dir / "bin" / "ffmpeg");
-        fake << "#!/bin/sh\ncat <&3 >/dev/null &\ncat > " << quoted(dir / "pictures.bmp") << "\nwait\n";
+        // It writes the start of a Matroska file where it is told, as ffmpeg would.
+        fake << "#!/bin/sh\necho \"$@\" > " << quoted(dir / "arguments.txt")
+             << "\nfor out; do :; done\nprintf '\\032\\105\\337\\243' > \"$out\"\ncat <&3 >/dev/null &\ncat > "
+             << quoted(dir / "pictures.yuv") << "\nwait\n";
     }
     std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
     RunResult recording = runSeventy("--record=" + quoted(dir / "show.mkv") + " --start=17 --stop-after=8.5",
                                      "env PATH=" + quoted(dir / "bin") + ":" + (path ? path : "/usr/bin:/bin"));
     ASSERT_EQ(recording.status, 0) << recording.out;
+    std::vector<uint8_t> arguments = readFile(dir / "arguments.txt");
+    EXPECT_NE(std::string(arguments.begin(), arguments.end()).find("-f rawvideo -pix_fmt yuv420p -video_size 960x720"),
+              std::string::npos);
 
-    std::vector<uint8_t> stream = readFile(dir / "pictures.bmp");
-    auto le32 = [&](size_t at) {
-        return static_cast<uint32_t>(stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16) |
-               static_cast<uint32_t>(stream[at + 3]) << 24;
-    };
-    std::vector<ScreenImage> pictures;
-    for (size_t at = 0; at + 54 <= stream.size();) {
-        ASSERT_EQ(stream[at], 'B');
-        ASSERT_EQ(stream[at + 1], 'M');
-        const uint32_t fileBytes = le32(at + 2);
-        ScreenImage image;
-        image.width = static_cast<int>(le32(at + 18));
-        image.height = -static_cast<int32_t>(le32(at + 22));
-        ASSERT_GT(image.height, 0) << "rows from the top";
-        ASSERT_EQ(le32(at + 28) & 0xFFFFu, 24u);
-        const size_t rowBytes = (static_cast<size_t>(image.width) * 3 + 3) & ~size_t{3};
-        ASSERT_EQ(fileBytes, 54 + rowBytes * static_cast<size_t>(image.height));
-        ASSERT_LE(at + fileBytes, stream.size());
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const uint8_t* bgr = stream.data() + at + 54 + static_cast<size_t>(y) * rowBytes + 3 * static_cast<size_t>(x);
-                image.rgb.insert(image.rgb.end(), {bgr[2], bgr[1], bgr[0]});
-            }
-        pictures.push_back(std::move(image));
-        at += fileBytes;
-    }
-    ASSERT_EQ(pictures.size(), 595u);
-    EXPECT_EQ(pictures.front().width, 640);
-    EXPECT_EQ(pictures.back().width, 320);
-    EXPECT_EQ(pictures.back().height, 200);
-
+    const std::vector<uint8_t> stream = readFile(dir / "pictures.yuv");
+    const size_t pictureBytes = videoPictureBytes(960, 720);
+    ASSERT_EQ(stream.size(), 595 * pictureBytes);
     RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
                                      " --stop-after=8.1");
     ASSERT_EQ(snapshots.status, 0) << snapshots.out;
@@ -197,10 +177,11 @@ TEST(RecordVideo, FfmpegIsHandedEachScreenAtItsOwnSize) {
     };
     for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
         ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
-        const ScreenImage& handed = pictures[m.frame];
-        EXPECT_EQ(handed.width, m.width) << m.png;
-        EXPECT_EQ(handed.height, m.height) << m.png;
-        EXPECT_TRUE(handed.rgb == shown.rgb) << "picture " << m.frame << " is not " << m.png;
+        ASSERT_EQ(shown.rgb.size(), static_cast<size_t>(m.width * m.height * 3)) << m.png;
+        VideoBytes scaled;
+        scaleToVideo(shown, 960, 720, scaled);
+        const auto at = static_cast<std::ptrdiff_t>(m.frame * pictureBytes);
+        EXPECT_TRUE(std::equal(scaled.begin(), scaled.end(), stream.begin() + at)) << "picture " << m.frame << " is not " << m.png;
     }
 }
 

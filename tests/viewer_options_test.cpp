@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 #include "driver/options.h"
 #include "parse_options.h"
 #include "program_run.h"
+#include "study/study.h"
 
 namespace {
 
@@ -93,4 +95,41 @@ TEST(ViewerOptions, HelpAndManualPageDescribeEveryOption) {
     }
     for (const std::string& name : manual)
         EXPECT_TRUE(help.count(name)) << "--" << name << " is in the manual page but not in --help";
+}
+
+// Every key the window's help lists is in the manual page's KEYS section and in the README.
+TEST(ViewerOptions, ManualAndReadmeDescribeEveryKeyOfTheHelp) {
+    const std::vector<uint8_t> page = programrun::readFile(std::filesystem::path(SEVENTY_SOURCE_DIR) / "doc" / "seventy.1");
+    const std::vector<uint8_t> readme = programrun::readFile(std::filesystem::path(SEVENTY_SOURCE_DIR) / "README.md");
+    const std::string manual(page.begin(), page.end()), text(readme.begin(), readme.end());
+    const size_t keys = manual.find(".SH KEYS"), end = manual.find(".SH", keys + 1);
+    ASSERT_NE(keys, std::string::npos);
+    // The words of the section's tag lines (".B P", ".BR H \", \" F1").
+    std::set<std::string> tagged;
+    std::istringstream lines(manual.substr(keys, end - keys));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0) continue;
+        for (char& c : line)
+            if (c == '"' || c == ',') c = ' ';
+        std::istringstream words(line.substr(line.find(' ')));
+        for (std::string w; words >> w;) tagged.insert(w);
+    }
+    int listed = 0;
+    for (const KeyHelp& k : windowKeys()) {
+        if (*k.what == 0) continue;
+        const std::string names = k.keys;
+        for (size_t start = 0; start < names.size();) {
+            size_t comma = names.find(", ", start);
+            const std::string key = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            ++listed;
+            EXPECT_TRUE(tagged.count(key)) << key << " is missing from the manual page's KEYS";
+            // As a word: "P pauses", "H or F1", "| 1 |".
+            bool named = false;
+            for (const char* before : {" ", "\n"})
+                for (const char* after : {" ", ","}) named = named || text.find(before + key + after) != std::string::npos;
+            EXPECT_TRUE(named) << key << " is missing from the README";
+            start = comma == std::string::npos ? names.size() : comma + 2;
+        }
+    }
+    EXPECT_GE(listed, 15);
 }

@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/text_screen.h"
 #include "platform/display.h"
@@ -62,6 +63,7 @@ pid_t startSeventy(const std::vector<std::string>& arguments, const std::filesys
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
@@ -204,6 +206,26 @@ TEST(Watching, TheWindowIsOfClassSeventyWithTheGeneratedIcon) {
     EXPECT_NE(run.out.find("Icon (48 x 48)"), std::string::npos) << run.out;
 }
 
+TEST(Watching, AltEnterTwiceWithoutAWindowManagerGivesTheWholePictureBack) {
+    if (!haveXvfbAndXdotool() || !haveProgram("import") || !haveProgram("compare"))
+        GTEST_SKIP() << "xvfb-run, xdotool or imagemagick is not installed";
+    std::filesystem::path dir = freshFolder("watching-alt-enter");
+    // Paused, the window's picture stands still: after full screen and back it is the same.
+    const std::string a = quoted(dir / "before.png"), b = quoted(dir / "after.png");
+    RunResult run = runUnderXvfb(dir,
+                                 "\"$bin\" --data=\"$data\" --start=14 --scale=2 >/dev/null 2>&1 & p=$!\n"
+                                 "window; sleep 1; xdotool key p; sleep 0.5; import -window \"$w\" " + a + "\n"
+                                 "xdotool key alt+Return; sleep 1; xdotool key alt+Return; sleep 1\n"
+                                 "import -window \"$w\" " + b + "\n"
+                                 "echo \"differ $(compare -metric AE " + a + " " + b + " null: 2>&1)\"\n"
+                                 "xdotool key Escape; wait $p\n",
+                                 "1024x768x24");
+    const size_t at = run.out.find("differ ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const double differing = std::atof(run.out.c_str() + at + 7);
+    EXPECT_LT(differing, 640 * 480 / 100) << "pixels of the 640x480 window changed: " << run.out;
+}
+
 TEST(Watching, FrameRatesTellTheTitleApartFromTheScenes) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("watching-title-rate");
@@ -239,20 +261,22 @@ TEST(Watching, SigintFinishesARecordingThatPlaysToWhereItStopped) {
     EXPECT_NEAR(seconds, recorded, 0.2) << errors << probe.out;
 }
 
-TEST(Watching, SigtermFinishesTheHeaderOfAHeadlessWav) {
-    std::filesystem::path dir = freshFolder("watching-sigterm-wav");
-    const std::filesystem::path wav = dir / "sound.wav";
-    pid_t pid = startSeventy({"--headless", "--record-audio=" + wav.string()}, dir);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid, 60), 143) << readText(dir / "stderr.txt");
-    std::vector<uint8_t> bytes = readFile(wav);
-    ASSERT_GT(bytes.size(), 44u + 48000u * 4u) << "more than a second of sound was rendered";
-    EXPECT_EQ(le32(bytes, 4), bytes.size() - 8) << "RIFF size";
-    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << "data size";
-    EXPECT_NE(readText(dir / "stdout.txt").find(" -s for manual sound config"), std::string::npos)
-        << "the shutdown's hint line";
+TEST(Watching, SigtermAndSighupFinishTheHeaderOfAHeadlessWav) {
+    for (const auto& [signo, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        std::filesystem::path dir = freshFolder("watching-signal-wav");
+        const std::filesystem::path wav = dir / "sound.wav";
+        pid_t pid = startSeventy({"--headless", "--record-audio=" + wav.string()}, dir);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(pid, signo);
+        EXPECT_EQ(waitFor(pid, 60), status) << readText(dir / "stderr.txt");
+        std::vector<uint8_t> bytes = readFile(wav);
+        ASSERT_GT(bytes.size(), 44u + 48000u * 4u) << "more than a second of sound was rendered";
+        EXPECT_EQ(le32(bytes, 4), bytes.size() - 8) << "RIFF size";
+        EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << "data size";
+        EXPECT_NE(readText(dir / "stdout.txt").find(" -s for manual sound config"), std::string::npos)
+            << "the shutdown's hint line";
+    }
 }
 
 TEST(Watching, EightBitTitleLinesAreOnTheTextScreenOfASnapshot) {

@@ -135,10 +135,15 @@ std::string chromiumCommand() {
     return command;
 }
 
-// The page's title after the run of `query` (the page dumped once it has nothing left to do).
-std::string pageTitle(const SiteServer& server, const std::string& query, const std::string& flags = "") {
+// The page's document after the run of `query` (dumped once it has nothing left to do).
+std::string pageDom(const SiteServer& server, const std::string& query, const std::string& flags = "") {
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?" + query;
-    RunResult run = runCommand(chromiumCommand() + flags + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null");
+    return runCommand(chromiumCommand() + flags + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null").out;
+}
+
+// The page's title after the run of `query`.
+std::string pageTitle(const SiteServer& server, const std::string& query, const std::string& flags = "") {
+    RunResult run{pageDom(server, query, flags), 0};
     size_t open = run.out.find("<title>"), close = run.out.find("</title>");
     if (open == std::string::npos || close == std::string::npos || close < open) return "";
     return run.out.substr(open + 7, close - open - 7);
@@ -226,6 +231,30 @@ TEST_F(WebPage, SeenFramesAreTheNativeSnapshotWithItsLook) {
     }
 }
 
+// Before the show: with ?m the page shows the 8-bit title's text screen (as the native -m run
+// at 0.1 s), without it the colour title; the data's load fills a progress bar, and the page's
+// icon is the generated one.
+TEST_F(WebPage, LandingPictureProgressBarAndIcon) {
+    const std::string eightBit = nativeFrameHashes({0.1}, "-m")[0];
+    for (const char* query : {"?m", ""}) {
+        std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html" + query;
+        RunResult run = runCommand("python3 '" SEVENTY_SOURCE_DIR "/tests/web/play_check.py' '" + url + "' landing 2>&1");
+        ASSERT_EQ(run.status, 0) << run.out;
+        if (*query)
+            EXPECT_NE(run.out.find("landing " + eightBit + " 720x400"), std::string::npos) << run.out;
+        else
+            EXPECT_NE(run.out.find(" 640x480"), std::string::npos) << "the colour title: " << run.out;
+        const size_t loaded = run.out.find("loaded ");
+        ASSERT_NE(loaded, std::string::npos) << run.out;
+        double value = 0, max = 0;
+        std::istringstream(run.out.substr(loaded + 7)) >> value >> max;
+        EXPECT_EQ(max, static_cast<double>(fs::file_size(siteDir / "seventy.data")))
+            << "the progress bar's total is the data's size: " << run.out;
+        EXPECT_EQ(value, max) << run.out;
+        EXPECT_NE(run.out.find("icon 200 png"), std::string::npos) << run.out;
+    }
+}
+
 // &view= stands for --view: the views drawn over the page's snapshots are the native ones (the
 // floor's grid, the tube's texture, fettu's wireframe and depth, the palette and the music).
 TEST_F(WebPage, ViewFramesHashAsNativeSnapshots) {
@@ -249,8 +278,11 @@ TEST_F(WebPage, PlaysTenSecondsInRealTime) {
     ASSERT_TRUE(figures.count("fps")) << run.out;
     EXPECT_GE(std::stod(figures["fps"]), 60.0) << run.out;
     EXPECT_EQ(figures["console-errors"], "0") << run.out;
-    // After Escape the page shows the show's closing line; played again it makes frames again.
-    EXPECT_NE(run.out.find("closing-line -s for manual sound config"), std::string::npos) << run.out;
+    // After Escape the page says what it offers (not the DOS hint line); played again it makes
+    // frames again.
+    EXPECT_NE(run.out.find("closing-line The show has ended. Play it again, or open this page with ?m"),
+              std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("manual sound config"), std::string::npos) << run.out;
     ASSERT_TRUE(figures.count("again-frames")) << run.out;
     EXPECT_GE(std::stoi(figures["again-frames"]), 60) << run.out;
     std::printf("%s", run.out.c_str());
@@ -274,3 +306,17 @@ TEST_F(WebPage, ButtonsWorkByTouch) {
 }
 
 }  // namespace
+
+// The page's parameters are read by the program's own option parser, and its message is shown as
+// soon as the page has loaded: in the title of a frame run, on the page before any Play.
+TEST_F(WebPage, ParametersAreReadAsTheProgramReadsItsOptions) {
+    const std::string times = "option --snapshot: must be a list of times in seconds from 0 to 1000000";
+    const std::pair<std::string, std::string> frameRuns[] = {
+        {"at=", "option --snapshot: needs a value"}, {"at=1,,2", times}, {"at=0x10", times}, {"start=999&at=1", "option --start"}};
+    for (const auto& [query, message] : frameRuns)
+        EXPECT_EQ(pageTitle(server, query).rfind("seventy frame error: " + message, 0), 0u) << query << ": " << pageTitle(server, query);
+    for (const std::string query : {"start=999", "start=-5"}) {
+        const std::string dom = pageDom(server, query);
+        EXPECT_NE(dom.find("seventy: option --start: must be an order position from 0 to 255"), std::string::npos) << query;
+    }
+}

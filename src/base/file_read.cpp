@@ -14,7 +14,7 @@ InputFile::~InputFile() {
 }
 
 bool openInputFile(const std::string& path, InputFile& file, std::string& fault) {
-    // O_NONBLOCK only for the open itself: a FIFO without a writer must not hold the start-up.
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below in any case.
     int fd;
     do {
         fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -33,13 +33,23 @@ bool openInputFile(const std::string& path, InputFile& file, std::string& fault)
         fault = std::string("cannot read: ") + std::strerror(EISDIR);
         return false;
     }
+    // A FIFO, socket or device may hold a read for ever (a writer that never writes): only plain
+    // files are read, so no read waits on anything but the disk.
+    if (!S_ISREG(info.st_mode)) {
+        const char* kind = S_ISFIFO(info.st_mode)   ? "a FIFO"
+                           : S_ISSOCK(info.st_mode) ? "a socket"
+                           : S_ISCHR(info.st_mode)  ? "a character device"
+                           : S_ISBLK(info.st_mode)  ? "a block device"
+                                                    : "of another kind";
+        fault = std::string("cannot read: ") + kind + ", not a plain file";
+        return false;
+    }
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         fault = std::string("cannot read: ") + std::strerror(errno);
         return false;
     }
-    file.regular = S_ISREG(info.st_mode);
-    file.size = file.regular && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    file.size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
     return true;
 }
 
@@ -68,10 +78,11 @@ bool readWholeFile(const std::string& path, size_t largest, const char* what, st
         fault = "larger than " + std::to_string(largest) + " bytes, more than " + what + " can hold";
         return false;
     };
-    if (file.regular && file.size > largest) return tooLarge();
-    // A plain file is read in one go; anything else in steps, up to one byte past the limit.
+    if (file.size > largest) return tooLarge();
+    // Read in one go, up to one byte past the limit: a file that grows meanwhile, or one whose
+    // size says 0 (those of /proc), is read on in steps.
     const size_t limit = largest < SIZE_MAX ? largest + 1 : largest;
-    size_t step = file.regular ? static_cast<size_t>(std::min<uint64_t>(file.size + 1, limit)) : 65536;
+    size_t step = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(file.size + 1, 4096), limit));
     for (;;) {
         size_t at = bytes.size();
         size_t want = std::min(step, limit - at);

@@ -8,17 +8,17 @@
 // A file open for reading; closed when it goes out of scope.
 struct InputFile {
     int fd = -1;
-    bool regular = false;  // a plain file (its size is known); otherwise a device, FIFO or socket
-    uint64_t size = 0;     // the size of a plain file
+    uint64_t size = 0;  // its size when opened
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 };
 
-// Opens `path` for reading. A FIFO is opened without waiting for a writer (with none it reads as
-// empty). False, with the fault in `fault` ("cannot open: No such file or directory", "cannot
-// read: Is a directory"), when it cannot be read.
+// Opens the plain file at `path` for reading; a FIFO, socket or device is refused without waiting
+// on it ("cannot read: a FIFO, not a plain file"), as none of them need ever end a read. False,
+// with the fault in `fault` ("cannot open: No such file or directory", "cannot read: Is a
+// directory"), when it cannot be read.
 bool openInputFile(const std::string& path, InputFile& file, std::string& fault);
 
 // Reads up to `count` bytes into `out`, fewer only at the end of the file; `got` tells how many.
@@ -26,7 +26,7 @@ bool openInputFile(const std::string& path, InputFile& file, std::string& fault)
 bool readInput(InputFile& file, uint8_t* out, size_t count, size_t& got, std::string& fault);
 
 // Reads the whole file at `path`, which may hold at most `largest` bytes; never reads more than
-// `largest` + 1 bytes, so an endless input (/dev/zero, a FIFO) ends too. A larger file is refused
+// `largest` + 1 bytes, so a file that grows without end is refused too. A larger file is refused
 // with the fault "larger than <largest> bytes, more than <what> can hold". False with `fault` on
 // any fault; `bytes` is then empty.
 bool readWholeFile(const std::string& path, size_t largest, const char* what, std::vector<uint8_t>& bytes,

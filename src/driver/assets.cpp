@@ -48,19 +48,6 @@ void checkAssetSize(const std::string& dataDir, const char* storedName, size_t m
     InputFile file;
     openAsset(path, file);
     uint64_t size = file.size;
-    if (!file.regular) {
-        // A device or FIFO has no size to look at: its first bytes are read (and dropped).
-        std::vector<uint8_t> chunk(65536);
-        size = 0;
-        while (size < minimumSize) {
-            size_t n = 0;
-            std::string problem;
-            if (!readInput(file, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), minimumSize - size)), n, problem))
-                fault(path, problem);
-            if (n == 0) break;
-            size += n;
-        }
-    }
     if (size < minimumSize)
         fault(path, "file too short: needs at least " + std::to_string(minimumSize) + " bytes, has " + std::to_string(size));
 }

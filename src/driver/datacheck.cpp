@@ -389,7 +389,7 @@ bool readPicture(const std::string& path, size_t wanted, std::vector<uint8_t>& b
         if (n == 0) break;
         got += n;
     }
-    size = file.regular ? file.size : got;
+    size = std::max<uint64_t>(file.size, got);  // a file of /proc says 0
     if (got < wanted) {
         add(report, Severity::error, path,
             "file too short: needs at least " + std::to_string(wanted) + " bytes, has " + std::to_string(got),

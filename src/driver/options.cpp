@@ -353,6 +353,6 @@ const char* helpText() {
            "H or F1 shows every key; 1 to 6 switch the x-ray views\n"
            "(palette, grid, wireframe, depth, texture, music) and 0 turns them off.\n"
            "\n"
-           "SIGINT (Ctrl+C) and SIGTERM end the show through its shutdown (recordings are finished),\n"
-           "with status 130 or 143. With no display the status is 1.\n";
+           "SIGINT (Ctrl+C), SIGTERM and SIGHUP end the show through its shutdown (recordings are\n"
+           "finished), with status 130, 143 or 129. With no display the status is 1.\n";
 }

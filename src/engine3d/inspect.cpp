@@ -34,12 +34,13 @@ void noteRenderedMesh(FrameInspection& frame, const Object3D& object, const SubO
     const ProjectedVertex* projected = mesh.projVertices.data();
     auto note = [&](const ScreenVertex* s, bool split) {
         if (rejectedCorners(s, viewWidth, viewHeight)) return false;
-        InspectedTriangle t;
-        std::copy(s, s + 3, t.corners);
+        InspectedTriangle& t = frame.triangles.emplace_back();
+        t.corners[0] = s[0];
+        t.corners[1] = s[1];
+        t.corners[2] = s[2];
         t.front = frontFacing(s[0].px, s[0].py, s[1].px, s[1].py, s[2].px, s[2].py);
         t.split = split;
         t.texture = texture;
-        frame.triangles.push_back(t);
         return true;
     };
     auto corner = [&](const ProjectedVertex& p) {

@@ -167,6 +167,7 @@ void loadObject3D(const std::string& path, std::span<const uint8_t> fileBytes, O
     // Centre the whole object on its bounding-box middle, axis by axis in the order y, z, x.
     AxisRange axes[3];  // x, y, z
     int32_t Vertex::*const fields[3] = {&Vertex::x, &Vertex::y, &Vertex::z};
+    std::string overflow;  // an axis whose span no 32-bit value holds (its middle wraps)
     for (int axis : {1, 2, 0}) {
         int32_t Vertex::*field = fields[axis];
         int32_t low = object.meshes[0].vertices[0].*field, high = low;
@@ -175,6 +176,8 @@ void loadObject3D(const std::string& path, std::span<const uint8_t> fileBytes, O
                 low = std::min(low, v.*field);
                 high = std::max(high, v.*field);
             }
+        if (overflow.empty() && int64_t{high} - low > INT32_MAX)
+            overflow = std::string(1, "xyz"[axis]) + " from " + std::to_string(low) + " to " + std::to_string(high);
         int32_t middle = middleOf(low, high);
         for (SubObject& mesh : object.meshes)
             for (Vertex& v : mesh.vertices) v.*field = wrapAdd(v.*field, -middle);
@@ -186,7 +189,10 @@ void loadObject3D(const std::string& path, std::span<const uint8_t> fileBytes, O
     float factor = 1.0f;
     if (size != 0) {
         int32_t largest = std::max({axes[0].half, axes[1].half, axes[2].half});
-        if (largest <= 0) loader.fail("all vertices lie on one point, the object has no size");
+        if (largest <= 0)
+            loader.fail(overflow.empty() ? "all vertices lie on one point, the object has no size"
+                                         : "the vertices span more than 2147483647 units on " + overflow +
+                                               ", beyond what their 32-bit coordinates hold");
         factor = toFloat32(static_cast<long double>(size) / static_cast<long double>(largest));
         for (SubObject& mesh : object.meshes)
             for (Vertex& v : mesh.vertices)

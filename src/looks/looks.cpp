@@ -21,7 +21,7 @@ uint32_t scanLineBrightness(int scanLine, int perLine) { return perLine == 2 && 
 // line, each with its brightness) enlarged by whole rows and averaged to the output, as the
 // sharp scaling does; taps of one source row are merged. Weights in 1/256 x 1/256.
 void rowTaps(int inHeight, int outHeight, int perLine, bool withScanLines, LookCache::Taps& taps) {
-    const std::vector<std::vector<ScaleTap>> scan = axisTaps(inHeight * perLine, outHeight);
+    const std::vector<std::vector<ScaleTap>> scan = sharpScaleTaps(inHeight * perLine, outHeight);
     taps.index.clear();
     taps.weight.clear();
     taps.start.assign(1, 0);
@@ -44,7 +44,7 @@ void columnTaps(int inWidth, int outWidth, LookCache::Taps& taps, bool& pairs) {
     taps.index.clear();
     taps.weight.clear();
     taps.start.assign(1, 0);
-    const std::vector<std::vector<ScaleTap>> columns = axisTaps(inWidth, outWidth);
+    const std::vector<std::vector<ScaleTap>> columns = sharpScaleTaps(inWidth, outWidth);
     pairs = std::all_of(columns.begin(), columns.end(), [](const std::vector<ScaleTap>& t) { return t.size() == 1 || t.size() == 2; });
     for (const std::vector<ScaleTap>& column : columns) {
         for (const ScaleTap& t : column) {

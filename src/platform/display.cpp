@@ -400,26 +400,43 @@ void captureScreen(ScreenImage& image) {
     image.width = width;
     image.height = height;
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    image.rgb.assign(pixels * 3, 0);
+    image.rgb.resize(pixels * 3);
     uint8_t* out = image.rgb.data();
     auto scale = [](uint32_t v, uint32_t max) { return static_cast<uint8_t>(v * 255u / max); };
-    if (bits == 8) {
-        std::array<uint8_t, paletteBytes> colours;
-        for (int i = 0; i < paletteBytes; ++i) colours[static_cast<size_t>(i)] = scale(d.dac[static_cast<size_t>(i)], 63);
-        size_t n = std::min(pixels, memoryBytes);
-        for (size_t i = 0; i < n; ++i) std::memcpy(out + 3 * i, colours.data() + 3 * memory[i], 3);
-    } else if (bits == 15 || bits == 16) {
-        size_t n = std::min(pixels, memoryBytes / 2);
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t p = readLe16(memory + 2 * i);
-            if (bits == 16) {
-                out[3 * i] = scale(p >> 11, 31);
-                out[3 * i + 1] = scale((p >> 5) & 63u, 63);
-            } else {
-                out[3 * i] = scale((p >> 10) & 31u, 31);
-                out[3 * i + 1] = scale((p >> 5) & 31u, 31);
-            }
-            out[3 * i + 2] = scale(p & 31u, 31);
+    auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; };
+    // Each pixel's colour as a 32-bit word from a table, written 4 bytes at a time: the next
+    // pixel overwrites the fourth, and the last is written with 3 bytes alone.
+    auto paint = [&](size_t n, auto colourOf) {
+        size_t i = 0;
+        for (; i + 1 < n; ++i) {
+            const uint32_t c = colourOf(i);
+            std::memcpy(out + 3 * i, &c, 4);  // the bytes of a little-endian word: R, G, B
         }
+        if (i < n) {
+            const uint32_t c = colourOf(i);
+            const uint8_t last[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)};
+            std::memcpy(out + 3 * i, last, 3);
+        }
+        std::memset(out + 3 * n, 0, pixels * 3 - 3 * n);  // beyond the memory: black
+    };
+    if (bits == 8) {
+        std::array<uint32_t, 256> colours;
+        for (size_t i = 0; i < 256; ++i)
+            colours[i] = rgb(scale(d.dac[3 * i], 63), scale(d.dac[3 * i + 1], 63), scale(d.dac[3 * i + 2], 63));
+        paint(std::min(pixels, memoryBytes), [&](size_t i) { return colours[memory[i]]; });
+    } else if (bits == 15 || bits == 16) {
+        // Every 16-bit pixel value's colour, made once for each of the two layouts.
+        static const std::vector<uint32_t> hiColours = [&] {
+            std::vector<uint32_t> table(2 * 65536);
+            for (uint32_t p = 0; p < 65536; ++p) {
+                table[p] = rgb(scale((p >> 10) & 31u, 31), scale((p >> 5) & 31u, 31), scale(p & 31u, 31));
+                table[65536 + p] = rgb(scale(p >> 11, 31), scale((p >> 5) & 63u, 63), scale(p & 31u, 31));
+            }
+            return table;
+        }();
+        const uint32_t* colours = hiColours.data() + (bits == 16 ? 65536 : 0);
+        paint(std::min(pixels, memoryBytes / 2), [&](size_t i) { return colours[readLe16(memory + 2 * i)]; });
+    } else {
+        std::memset(out, 0, pixels * 3);
     }
 }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -21,7 +20,7 @@
 #include "base/arith.h"
 #include "base/file_read.h"
 #include "platform/music_config.h"
-#include "platform/outputs.h"
+#include "platform/wav_file.h"
 #include "platform/platform.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web.h"
@@ -34,84 +33,6 @@ constexpr int32_t ticksPerSecond = 70;
 // The fastest tick of a Scream Tracker 3 module (tempo 255) lasts 2.5 / 255 s; chunks of at most
 // rate / 128 frames stay shorter, so every row is seen after at least one chunk.
 constexpr int32_t chunkDivisor = 128;
-
-// The WAV file of a headless run (48000 Hz, 16-bit stereo); sizes are patched in when it closes.
-struct WavRecording {
-    std::FILE* file = nullptr;
-    std::string path;
-    uint32_t dataBytes = 0;
-};
-
-void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-bool writeWavHeader(WavRecording& wav) {
-    std::vector<uint8_t> h;
-    h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    putLe(h, 36 + wav.dataBytes, 4);
-    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    putLe(h, 16, 4);
-    putLe(h, 1, 2);  // PCM
-    putLe(h, 2, 2);  // stereo
-    putLe(h, headlessRate, 4);
-    putLe(h, headlessRate * 4, 4);
-    putLe(h, 4, 2);
-    putLe(h, 16, 2);
-    h.insert(h.end(), {'d', 'a', 't', 'a'});
-    putLe(h, wav.dataBytes, 4);
-    return std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), wav.file) == h.size() &&
-           std::fseek(wav.file, 0, SEEK_END) == 0;
-}
-
-// A failed write: named once, the file closed, and the run's failure.
-void failWav(WavRecording& wav) {
-    std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(),
-                 errno ? std::strerror(errno) : "write error");
-    if (wav.file) std::fclose(wav.file);
-    wav.file = nullptr;
-    markOutputFailed();
-}
-
-bool openWav(WavRecording& wav, const std::string& path) {
-    wav.path = path;
-    wav.dataBytes = 0;
-    errno = 0;
-    wav.file = std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr || !writeWavHeader(wav)) {
-        failWav(wav);
-        return false;
-    }
-    return true;
-}
-
-void appendWav(WavRecording& wav, const std::vector<int16_t>& samples) {
-    if (wav.file == nullptr) return;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(samples.size() * 2);
-    for (int16_t v : samples) putLe(bytes, static_cast<uint16_t>(v), 2);
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), wav.file) != bytes.size()) {
-        failWav(wav);
-        return;
-    }
-    wav.dataBytes += static_cast<uint32_t>(bytes.size());
-}
-
-void closeWav(WavRecording& wav) {
-    if (wav.file == nullptr) return;
-    errno = 0;
-    if (!writeWavHeader(wav) || std::fflush(wav.file) != 0) {
-        failWav(wav);
-        return;
-    }
-    const int closed = std::fclose(wav.file);
-    wav.file = nullptr;
-    if (closed != 0) {
-        std::fprintf(stderr, "seventy: %s: cannot write the audio recording: %s\n", wav.path.c_str(), std::strerror(errno));
-        markOutputFailed();
-    }
-}
 
 struct LoadedModule {
     ModuleRenderer renderer;
@@ -493,6 +414,8 @@ int playerLoadModule(const char* path) {
             return 0;
         }
     }
+    for (const std::string& warning : loaded->renderer.song.warnings)
+        std::fprintf(stderr, "seventy: %s: damaged, played as the player can: %s\n", path, warning.c_str());
     std::lock_guard<std::mutex> guard(s.lock);
     for (size_t i = 0; i < s.modules.size(); ++i) {
         if (!s.modules[i]) {

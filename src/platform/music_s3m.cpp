@@ -120,8 +120,9 @@ bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& result, std::string
         size_t at = size_t{word(bytes, instrumentPointers + 2 * i)} * 16;
         if (at == 0) continue;
         if (!fits(bytes, at, instrumentHeaderBytes)) {
-            error = "instrument " + std::to_string(i + 1) + ": its header lies beyond the end of the file";
-            return false;
+            song.warnings.push_back("instrument " + std::to_string(i + 1) +
+                                    ": its header lies beyond the end of the file; it stays silent");
+            continue;
         }
         if (bytes[at] != 1) continue;  // not a PCM sample
         size_t start = ((size_t{bytes[at + 0x0D]} << 16) | word(bytes, at + 0x0E)) * 16;
@@ -156,11 +157,26 @@ const S3mRowInfo* s3mRowInfo(const S3mSong& song, int32_t pattern, int32_t row) 
     return &song.patterns[static_cast<size_t>(pattern)][static_cast<size_t>(row)];
 }
 
+namespace {
+
+// An order entry that names a pattern the module holds.
+bool namesPattern(const S3mSong& song, size_t order) { return song.orders[order] < song.patterns.size(); }
+
+}  // namespace
+
 int32_t s3mPlayableOrder(const S3mSong& song, int32_t order) {
     if (order < 0) return -1;
     for (size_t o = static_cast<size_t>(order); o < song.orders.size(); ++o) {
         if (song.orders[o] == s3mEndOfSong) return -1;
-        if (song.orders[o] != s3mMarker) return static_cast<int32_t>(o);
+        if (song.orders[o] != s3mMarker && namesPattern(song, o)) return static_cast<int32_t>(o);
+    }
+    return -1;
+}
+
+int32_t s3mRestartOrder(const S3mSong& song) {
+    for (size_t o = 0; o < song.orders.size(); ++o) {
+        if (song.orders[o] == s3mMarker) continue;
+        return namesPattern(song, o) ? static_cast<int32_t>(o) : -1;
     }
     return -1;
 }
@@ -190,9 +206,10 @@ S3mShowEnd s3mFollowShow(const S3mSong& song, int32_t startOrder, int32_t endOrd
         }
         int32_t playable = s3mPlayableOrder(song, next);
         if (playable < 0) {  // the end of the song: it starts again from the first order
-            playable = s3mPlayableOrder(song, 0);
+            playable = s3mRestartOrder(song);
             nextRow = 0;
-            if (playable < 0) return title ? S3mShowEnd::neverWraps : S3mShowEnd::neverReached;
+            // The music stops there, after the wrap the row follower has seen.
+            if (playable < 0) return S3mShowEnd::neverReached;
         }
         // The row follower's wrap: back to an earlier order, or to an earlier row of this one.
         const bool wrapped = playable < order || (playable == order && nextRow < lastRow);

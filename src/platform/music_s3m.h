@@ -35,28 +35,37 @@ struct S3mSong {
     std::vector<uint8_t> orders;                                  // the order list, markers included
     std::vector<std::array<S3mRowInfo, s3mRowsPerPattern>> patterns;  // by pattern number
     std::vector<uint8_t> playBytes;  // the file with every W command turned into "no command"
+    std::vector<std::string> warnings;  // damage the player copes with ("instrument 3: ...")
 };
 
 // Parses the module bytes. Returns false, with the fault in `error`, when the header, the tables
-// or the pattern data are malformed or cut short; no byte outside `bytes` is ever read.
+// or the pattern data are malformed or cut short; no byte outside `bytes` is ever read. An
+// instrument whose header lies past the end of the file is left out (the player keeps it silent)
+// and named in `warnings`.
 bool readS3mSong(const std::vector<uint8_t>& bytes, S3mSong& song, std::string& error);
 
 // The row's information, or nullptr when the pattern does not exist (an empty pattern).
 const S3mRowInfo* s3mRowInfo(const S3mSong& song, int32_t pattern, int32_t row);
 
-// The first order at or after `order` that holds a pattern (markers passed over); -1 when an end
-// marker or the end of the list comes first.
+// The first order at or after `order` that names a pattern of the module (markers, and entries
+// naming a pattern it does not hold, passed over as the player does within the song); -1 when an
+// end marker or the end of the list comes first.
 int32_t s3mPlayableOrder(const S3mSong& song, int32_t order);
+// Where the player goes on after the end of the song: the first order, markers passed over; -1
+// when that entry names a pattern the module does not hold (or an end marker, or none is left):
+// the player then stops, and so does the music.
+int32_t s3mRestartOrder(const S3mSong& song);
 
 // Whether a show can end that starts its music at `startOrder` and ends when the music reaches
 // `endOrder` or a later order. When `startOrder` is `endOrder` or more, the title plays first and
 // the show proper begins at the song's first wrap. The order list is followed as the player plays
 // it: rows in order, a B command jumping (to the row a C on the same row names), a C breaking to
-// the next order, markers passed over, an end marker or the end of the list restarting at the
-// first order; pattern loops return within their pattern and change nothing here.
+// the next order, markers and entries of missing patterns passed over, an end marker or the end
+// of the list restarting at s3mRestartOrder (or stopping the music); pattern loops return within
+// their pattern and change nothing here.
 enum class S3mShowEnd {
     reached,       // the music reaches endOrder after the title
-    neverReached,  // the orders played after the title cycle below endOrder for ever
+    neverReached,  // the orders played after the title cycle below endOrder for ever, or stop
     neverWraps,    // the title never ends: the song never wraps (or nothing plays)
 };
 S3mShowEnd s3mFollowShow(const S3mSong& song, int32_t startOrder, int32_t endOrder);

@@ -1,11 +1,12 @@
-// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen at its
-// own size and 1/70 s of sound; ffmpeg enlarges the pictures to the 4:3 video.
+// Records a headless run through ffmpeg: per virtual tick one picture of the emulated screen,
+// scaled to the video on worker threads, and 1/70 s of sound.
 #include "platform/recorder.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <thread>
@@ -23,9 +25,12 @@
 #include <vector>
 
 #include "base/arith.h"
+#include "base/file_read.h"
+#include "base/file_write.h"
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
+#include "platform/video_scaler.h"
 #include "looks/gentle.h"
 #include "looks/looks.h"
 #include "platform/viewer_picture.h"
@@ -40,32 +45,62 @@ constexpr int audioRate = 48000;          // the headless player's rate: 16-bit 
 constexpr int audioDescriptor = 3;        // ffmpeg reads the sound from /dev/fd/3
 constexpr size_t pendingFramesAllowed = 8;  // frames that may wait for ffmpeg before the show does
 constexpr int endlessMarginSeconds = 10;   // a show that never ends is recorded this much longer
+constexpr int overrunMarginSeconds = 60;   // a show that should end is recorded at most this much longer
+constexpr int ceilingSeconds = 3 * 3600;   // no recording runs longer, whatever the module says
+constexpr double signalGraceSeconds = 2;   // after SIGINT, SIGTERM or SIGHUP, ffmpeg's time to finish
 
-// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes.
+// Bytes on their way into one pipe; written without blocking, whatever ffmpeg takes. The
+// pictures wait in buffers of their own behind `pending`, and written buffers are kept for
+// later pictures, so that no picture is copied or its memory obtained anew.
 struct PipeOut {
     int fd = -1;
-    std::vector<uint8_t> pending;
+    VideoBytes pending;
     size_t sent = 0;  // bytes of `pending` already written
-    size_t waiting() const { return pending.size() - sent; }
+    std::deque<VideoBytes> queued;
+    size_t queuedBytes = 0;
+    std::vector<VideoBytes> spent;
+    size_t waiting() const { return pending.size() - sent + queuedBytes; }
 };
+
+// Puts the picture in `frame` behind the bytes waiting; `frame` then holds a spent buffer.
+void queuePicture(PipeOut& p, VideoBytes& frame) {
+    if (p.waiting() == 0) {
+        p.pending.swap(frame);
+        p.sent = 0;
+    } else {
+        p.queuedBytes += frame.size();
+        p.queued.push_back(std::move(frame));
+        frame = VideoBytes();
+        if (!p.spent.empty()) {
+            frame = std::move(p.spent.back());
+            p.spent.pop_back();
+        }
+    }
+    frame.clear();
+}
 
 struct Recorder {
     bool active = false;
     bool failed = false;
     std::string path;
     int width = 960, height = 720;
-    pid_t ffmpeg = -1;
+    pid_t ffmpeg = -1;  // also its process group
+    int output = -1;    // the video file, open and locked for this run while ffmpeg writes it
     PipeOut video, audio;
     bool gentle = false;
     GentleSoftener softener;
     ScreenImage screen;
     int pictureWidth = 960;        // the 4:3 picture inside the video (narrower in a 16:9 one)
-    Look look = Look::sharp;       // a look other than sharp is drawn here, at the video's size
+    Look look = Look::sharp;       // the look, drawn here at the picture's size
     LookCache lookCache;
     ScreenImage seen, framed;
+    VideoScalerHandle scaler;
+    VideoBytes picture;  // the last picture taken from the scaler, or a spent buffer
     int64_t ticks = 0;
     int64_t expectedTicks = 0;  // the length of the run in ticks, 0 when unknown
-    int64_t lastTick = 0;       // > 0: the show never ends by itself and the recording stops here
+    int64_t lastTick = 0;       // > 0: the recording stops here, the show not having ended
+    std::string lastTickReason;  // why it stops there
+    std::string stallReason;     // why ffmpeg takes no more frames, when known
     bool terminal = false;      // standard error is a terminal: one progress line, redrawn
     bool lineOpen = false;      // the progress line is on the terminal, without its line break
     int tenthsTold = -1;        // not a terminal: the last tenth of the run a line was printed for
@@ -183,6 +218,15 @@ void fail(Recorder& r, const std::string& why) {
     pressKey(1);  // the show ends at its next Escape test
 }
 
+// The disk of the video has no block left (for this user): ffmpeg can write no more, and says why
+// it stopped taking frames.
+bool diskFull(Recorder& r) {
+    struct statvfs disk;
+    if (r.output < 0 || fstatvfs(r.output, &disk) != 0 || (geteuid() == 0 ? disk.f_bfree : disk.f_bavail) != 0) return false;
+    r.stallReason = "the disk is full";
+    return true;
+}
+
 // Writes whatever each pipe takes now; waits (up to a second) only when `wait` is set. False
 // when ffmpeg has gone or has taken nothing for a minute.
 bool pumpPipes(Recorder& r, bool wait) {
@@ -200,16 +244,18 @@ bool pumpPipes(Recorder& r, bool wait) {
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) {
         if (!wait) return true;
-        // ffmpeg takes nothing: is it still there, and still working?
+        // ffmpeg takes nothing: is it still there, and still working? Over a full disk it cannot
+        // be: that ends the recording at once.
         int status = 0;
         if (waitpid(r.ffmpeg, &status, WNOHANG) != 0) return false;
+        if (diskFull(r)) return false;
         return std::chrono::steady_clock::now() - r.lastWrite < std::chrono::seconds(60);
     }
     for (nfds_t i = 0; i < count; ++i) {
         if (fds[i].revents & (POLLERR | POLLNVAL)) return false;
         if (!(fds[i].revents & (POLLOUT | POLLHUP))) continue;
         PipeOut& p = *polled[i];
-        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.waiting());
+        ssize_t n = write(p.fd, p.pending.data() + p.sent, p.pending.size() - p.sent);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
             return false;  // EPIPE: ffmpeg has gone
@@ -219,46 +265,18 @@ bool pumpPipes(Recorder& r, bool wait) {
         if (p.sent == p.pending.size()) {
             p.pending.clear();
             p.sent = 0;
+            if (!p.queued.empty()) {
+                p.spent.push_back(std::move(p.pending));
+                p.pending = std::move(p.queued.front());
+                p.queued.pop_front();
+                p.queuedBytes -= p.pending.size();
+            }
         } else if (p.sent > (1u << 22)) {
             p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<std::ptrdiff_t>(p.sent));
             p.sent = 0;
         }
     }
     return true;
-}
-
-void putLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// Appends an RGB picture as a 24-bit BMP file with its rows from the top (a negative height),
-// each row padded to four bytes.
-void appendBmp(const ScreenImage& image, std::vector<uint8_t>& out) {
-    constexpr size_t headerBytes = 14 + 40;
-    const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
-    const size_t rowBytes = (width * 3 + 3) & ~size_t{3};
-    const size_t fileBytes = headerBytes + rowBytes * height;
-    const size_t at = out.size();
-    out.resize(at + fileBytes, 0);
-    out[at] = 'B';
-    out[at + 1] = 'M';
-    putLe(out, at + 2, static_cast<uint32_t>(fileBytes), 4);
-    putLe(out, at + 10, headerBytes, 4);
-    putLe(out, at + 14, 40, 4);  // the size of the info header
-    putLe(out, at + 18, static_cast<uint32_t>(width), 4);
-    putLe(out, at + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)), 4);
-    putLe(out, at + 26, 1, 2);   // planes
-    putLe(out, at + 28, 24, 2);  // bits per pixel; compression 0 and the rest stay 0
-    putLe(out, at + 34, static_cast<uint32_t>(rowBytes * height), 4);
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* from = image.rgb.data() + y * width * 3;
-        uint8_t* to = out.data() + at + headerBytes + y * rowBytes;
-        for (size_t x = 0; x < width; ++x) {
-            to[3 * x] = from[3 * x + 2];
-            to[3 * x + 1] = from[3 * x + 1];
-            to[3 * x + 2] = from[3 * x];
-        }
-    }
 }
 
 void recordTick() {
@@ -278,43 +296,47 @@ void recordTick() {
     captureScreen(r.screen);
     if (r.gentle) softenGently(r.softener, r.screen, 1.0 / ticksPerSecond);
     addOutputViews(r.screen, r.pictureWidth);  // --view: drawn over the softened picture
-    // As a BMP picture: each one carries its size, so the title's 640x480 and the scenes' 320x200
-    // (and any other mode) travel through the one pipe, and ffmpeg finds each picture's end from
-    // its header alone.
-    const size_t frameAt = r.video.pending.size();
-    if (r.look != Look::sharp) {
+    // A look, or a 16:9 video: the picture is drawn here at its size (with the look) and placed
+    // between black bars; the scaler then only turns it into video levels.
+    if (r.look != Look::sharp || r.pictureWidth != r.width) {
         drawLook(r.screen, r.look, r.pictureWidth, r.height, r.seen, r.lookCache);
         if (r.pictureWidth != r.width) {
             placeOnBlack(r.seen, r.width, r.height, r.framed);
             std::swap(r.seen, r.framed);
         }
-        appendBmp(r.seen, r.video.pending);
-    } else {
-        appendBmp(r.screen, r.video.pending);
+        std::swap(r.screen, r.seen);
     }
-    const size_t frameBytes = r.video.pending.size() - frameAt;
+    // Scaled to the video's size on the scaler's workers while the show goes on; what is ready
+    // joins the pipe's bytes, in order.
+    if (submitPicture(*r.scaler, r.screen, r.picture)) queuePicture(r.video, r.picture);
+    while (takeScaledPicture(*r.scaler, r.picture, false)) queuePicture(r.video, r.picture);
+    const size_t frameBytes = videoPictureBytes(r.width, r.height);
     ++r.ticks;
 
     // The sound goes first and may run ahead; frames wait in memory only up to a few.
     bool ok = pumpPipes(r, false);
-    while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes) ok = pumpPipes(r, true);
+    // A signal ends the wait: the show then ends at its next Escape test, whatever ffmpeg does.
+    while (ok && r.video.waiting() > pendingFramesAllowed * frameBytes && interruptSignal() == 0) ok = pumpPipes(r, true);
     if (!ok) {
-        fail(r, "ffmpeg stopped taking frames");
+        fail(r, r.stallReason.empty() && !diskFull(r) ? "ffmpeg stopped taking frames" : r.stallReason);
         return;
     }
     if (r.lastTick > 0 && r.ticks == r.lastTick) {
         closeProgressLine(r);
-        std::fprintf(stderr, "seventy: the recording stops at %s, the estimated length plus %d s: the module never lets the show end\n",
-                     clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), endlessMarginSeconds);
+        std::fprintf(stderr, "seventy: the recording stops at %s, %s\n",
+                     clockText(static_cast<double>(r.ticks) / ticksPerSecond).c_str(), r.lastTickReason.c_str());
         pressKey(1);
     }
     showProgress(r, false);
 }
 
-// Waits up to `seconds` for ffmpeg to end. True when it has ended (or cannot be waited for),
-// with its status, -1 when it cannot be known.
+// Waits up to `seconds` for ffmpeg to end, and no more than signalGraceSeconds once a signal
+// has asked the show to end. True when it has ended (or cannot be waited for), with its status,
+// -1 when it cannot be known.
 bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + std::chrono::duration<double>(seconds);
+    const auto signalled = now + std::chrono::duration<double>(signalGraceSeconds);
     for (;;) {
         pid_t waited = waitpid(pid, &status, WNOHANG);
         if (waited == pid) return true;
@@ -322,9 +344,48 @@ bool waitForFfmpeg(pid_t pid, double seconds, int& status) {
             status = -1;
             return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        const auto t = std::chrono::steady_clock::now();
+        if (t >= deadline || (interruptSignal() != 0 && t >= signalled)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// Ends ffmpeg's whole process group (a wrapper and what it started too): asked to end (a
+// stopped one woken to hear it), then killed after a short grace. True when ffmpeg itself had
+// to be stopped this way.
+bool stopFfmpegGroup(Recorder& r, bool asked) {
+    int status = 0;
+    bool stopped = false;
+    if (asked) {
+        kill(-r.ffmpeg, SIGTERM);
+        kill(-r.ffmpeg, SIGCONT);
+        if (!waitForFfmpeg(r.ffmpeg, 2, status)) {
+            kill(-r.ffmpeg, SIGKILL);
+            waitForFfmpeg(r.ffmpeg, 5, status);
+        }
+        stopped = true;
+    }
+    // What ffmpeg left running in its group goes too.
+    kill(-r.ffmpeg, SIGKILL);
+    setInterruptChildGroup(0);
+    r.ffmpeg = -1;
+    return stopped;
+}
+
+// The first bytes of each kind of file ffmpeg is asked for: an MP4's ftyp box, Matroska's EBML
+// header.
+std::string outputFault(const std::string& path, bool mp4) {
+    InputFile file;
+    std::string fault;
+    if (!openInputFile(path, file, fault)) return "ffmpeg ended without writing it (" + fault + ")";
+    if (file.size == 0) return "ffmpeg ended and left it empty";
+    uint8_t head[8] = {};
+    size_t got = 0;
+    if (!readInput(file, head, sizeof head, got, fault)) return fault;
+    const bool matches = mp4 ? got == 8 && std::memcmp(head + 4, "ftyp", 4) == 0
+                             : got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3;
+    if (!matches) return std::string("ffmpeg ended, but the file is not ") + (mp4 ? "an MP4 video" : "a Matroska video");
+    return "";
 }
 
 }  // namespace
@@ -362,8 +423,11 @@ std::string findProgram(const std::string& name) {
 }
 
 bool recordSizeAllowed(int width, int height) {
+    // libx264 takes only even sizes (4:2:0 halves both); a 16:9 video's 4:3 picture, 4/3 of an
+    // even height, is then a multiple of 4 wide, with even bars.
+    if (height % 2 != 0) return false;
     if (width * 3 == height * 4) return width % 4 == 0;
-    return width * 9 == height * 16 && height % 2 == 0;
+    return width * 9 == height * 16;
 }
 
 std::string recordingProblem(const PlatformOptions& options) {
@@ -378,9 +442,18 @@ std::string recordingProblem(const PlatformOptions& options) {
         return "--record=" + path + ": the folder " + folder.string() + " does not exist";
     if (access(folder.c_str(), W_OK) != 0)
         return "--record=" + path + ": the folder " + folder.string() + " is not writable";
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return "--record=" + path + ": " + (S_ISDIR(info.st_mode) ? "that is a folder" : "that is not a plain file") +
+               ", not a video file";
+    const long longestName = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (longestName > 0 && name.size() > static_cast<size_t>(longestName))
+        return "--record=" + path + ": the file name is longer than the " + std::to_string(longestName) +
+               " characters its folder allows";
     if (!recordSizeAllowed(options.recordWidth, options.recordHeight))
-        return "--record-size: the picture must be 4:3 with a width divisible by 4 (such as 960x720 or 1440x1080), "
-               "or 16:9 with an even height (such as 1920x1080 or 3840x2160)";
+        return "--record-size: the picture must be 4:3 with a width divisible by 4 and an even height (such as 960x720 or "
+               "1440x1080), or 16:9 with an even height (such as 1920x1080 or 3840x2160)";
     if (findProgram("ffmpeg").empty())
         return "--record needs the ffmpeg program, which was not found on the PATH; "
                "install the package \"ffmpeg\" (Debian: apt install ffmpeg)";
@@ -402,6 +475,14 @@ void startRecording(const PlatformOptions& options) {
         fail(r, problem);
         return;
     }
+    // The file is opened and locked before ffmpeg starts: a second run writing it is refused,
+    // and so is a file that cannot be made (such as one in /proc).
+    std::string fault;
+    r.output = openOutputFile(r.path, false, fault);
+    if (r.output < 0) {
+        fail(r, fault);
+        return;
+    }
     int videoPipe[2], audioPipe[2];
     if (pipe(videoPipe) != 0) {
         fail(r, std::strerror(errno));
@@ -414,27 +495,16 @@ void startRecording(const PlatformOptions& options) {
         return;
     }
     for (int* fd : {&videoPipe[0], &videoPipe[1], &audioPipe[0], &audioPipe[1]}) *fd = highDescriptor(*fd);
-    // Larger pipes mean fewer wake-ups (a 640x480 frame is about 900 KB); refusal is harmless.
+    // Larger pipes mean fewer wake-ups (a 960x720 picture is about 1 MB); refusal is harmless.
     fcntl(videoPipe[1], F_SETPIPE_SZ, 1 << 20);
     fcntl(videoPipe[1], F_SETFL, O_NONBLOCK);
     fcntl(audioPipe[1], F_SETFL, O_NONBLOCK);
 
     const bool mp4 = lowerEnding(r.path) == ".mp4";
-    const std::string width = std::to_string(r.pictureWidth), height = std::to_string(r.height);
-    // The sharp look of the window: every screen pixel repeated the smallest whole number of
-    // times that reaches the video's size on each axis (recomputed whenever the screen's size
-    // changes), and that picture averaged down to the video's size. The colours turn into video
-    // levels first, at the screen's size and without subsampling, where it costs least; the
-    // enlargement writes 4:2:0 at once, so the averaging reads half the samples (about 15 % of
-    // the scaling's time; the luma is the same as a 4:4:4 chain's, the chroma differs only where
-    // colours meet, by a fraction of a screen pixel).
-    // A 16:9 video gets the 4:3 picture in its middle, black at both sides. A look other than
-    // sharp comes drawn (and framed) at the video's size: ffmpeg only turns it into video levels.
-    const std::string pillarbox = r.pictureWidth == r.width ? "" : ",pad=" + std::to_string(r.width) + ":" + height + ":(ow-iw)/2:0:black";
-    const std::string picture = r.look != Look::sharp ? "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"
-                                : "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
-                                  "scale=w='iw*ceil(" + width + "/iw)':h='ih*ceil(" + height + "/ih)':flags=neighbor," +
-                                  "format=yuv420p,scale=" + width + ":" + height + ":flags=area" + pillarbox;
+    // The pictures arrive at the video's size in the encoder's own format (scaled by the show's
+    // workers: see video_scaler.h), so ffmpeg converts nothing; its main thread, which reads,
+    // encodes the sound and feeds x264, is then no longer what the recording waits for.
+    const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
     // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
     // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
     // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
@@ -444,20 +514,13 @@ void startRecording(const PlatformOptions& options) {
     const char* preset = "ultrafast";
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        // The filter graph runs in ffmpeg's main thread between reading a picture and handing it
-        // to the encoder. Split into slices on several threads, every picture's scaling waits
-        // for its last slice, and with x264's threads keeping all cores busy that slice waits for
-        // a time slice of its own: one filter thread records the whole show at 960x720 on four
-        // cores in about 0.7 of the time.
-        "-filter_threads", "1",
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
-        "-f", "bmp_pipe", "-framerate", "70",
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0",
+        "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size, "-framerate", "70",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "16", "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",
-        "-vf", picture,
         "-c:v", "libx264", "-preset", preset, "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (mp4) {
@@ -497,11 +560,13 @@ void startRecording(const PlatformOptions& options) {
         fail(r, "cannot start " + program + ": " + std::strerror(spawned));
         return;
     }
+    setInterruptChildGroup(r.ffmpeg);
     // A vanished ffmpeg shows as a failed write, not as a signal that ends the show.
     std::signal(SIGPIPE, SIG_IGN);
     if (options.stopAfterMs >= 0) r.expectedTicks = (options.stopAfterMs * ticksPerSecond + 999) / 1000;
     r.terminal = isatty(STDERR_FILENO) != 0;
     r.tenthsTold = -1;
+    r.scaler = startVideoScaler(r.width, r.height, videoScalerWorkers());
     r.started = r.lastProgress = r.lastWrite = std::chrono::steady_clock::now();
     setVirtualTickHook(recordTick);
 }
@@ -510,12 +575,25 @@ void setRecordingLength(double seconds, bool ends) {
     Recorder& r = recorder();
     if (!r.active || r.failed) return;
     const int64_t stopTicks = r.expectedTicks;  // --stop-after, when given
-    const int64_t estimate = seconds > 0 ? truncToInt32(seconds * ticksPerSecond + 0.5) : 0;
+    const int64_t ceiling = int64_t{ceilingSeconds} * ticksPerSecond;
+    const int64_t estimate = seconds > 0 ? std::min<int64_t>(truncToInt32(std::min(seconds, 1e7) * ticksPerSecond + 0.5), ceiling) : 0;
     if (estimate > 0 && (stopTicks == 0 || estimate < stopTicks)) r.expectedTicks = estimate;
-    if (!ends && platformOptions().stopAfterMs < 0) {
+    if (platformOptions().stopAfterMs >= 0) return;
+    if (!ends) {
         // Ten minutes when the module's timing is unknown.
         r.expectedTicks = (estimate > 0 ? estimate : 600 * ticksPerSecond) + endlessMarginSeconds * ticksPerSecond;
         r.lastTick = r.expectedTicks;
+        r.lastTickReason = "the estimated length plus " + std::to_string(endlessMarginSeconds) +
+                           " s: the module never lets the show end";
+    } else if (estimate > 0) {
+        // The show should end by itself near its estimate; should it not, the recording still ends.
+        r.lastTick = estimate + int64_t{overrunMarginSeconds} * ticksPerSecond;
+        r.lastTickReason = "the estimated length plus " + std::to_string(overrunMarginSeconds) +
+                           " s: the show has not ended by then";
+    } else {
+        r.lastTick = ceiling;
+        r.lastTickReason = "the longest recording made (" + std::to_string(ceilingSeconds / 3600) +
+                           " hours): the show has not ended by then";
     }
 }
 
@@ -526,7 +604,14 @@ void endRecording(Recorder& r) {
     setVirtualTickHook(nullptr);
     r.active = false;
     bool ok = true;
-    while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0)) ok = pumpPipes(r, true);
+    if (!r.failed && r.scaler)
+        while (takeScaledPicture(*r.scaler, r.picture, true)) queuePicture(r.video, r.picture);
+    r.scaler.reset();
+    // What is left is sent; after a signal, for a few seconds at most.
+    const auto sendUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(signalGraceSeconds);
+    while (ok && !r.failed && (r.video.waiting() > 0 || r.audio.waiting() > 0) &&
+           (interruptSignal() == 0 || std::chrono::steady_clock::now() < sendUntil))
+        ok = pumpPipes(r, true);
     if (r.video.fd >= 0) close(r.video.fd);
     if (r.audio.fd >= 0) close(r.audio.fd);
     r.video.fd = r.audio.fd = -1;
@@ -537,21 +622,14 @@ void endRecording(Recorder& r) {
         const double rate = wall > 0 && r.ticks > 0 ? static_cast<double>(r.ticks) / wall : ticksPerSecond;
         const double grace = 5 + 150 / std::max(rate, 1.0) + static_cast<double>(r.ticks) / ticksPerSecond / 20;
         int status = 0;
-        if (!waitForFfmpeg(r.ffmpeg, grace, status)) {
-            // Stopped or stuck: asked to end (a stopped one is woken to hear it), then killed.
-            kill(r.ffmpeg, SIGTERM);
-            kill(r.ffmpeg, SIGCONT);
-            if (!waitForFfmpeg(r.ffmpeg, 3, status)) {
-                kill(r.ffmpeg, SIGKILL);
-                waitForFfmpeg(r.ffmpeg, 5, status);
-            }
-            r.ffmpeg = -1;
+        if (stopFfmpegGroup(r, !waitForFfmpeg(r.ffmpeg, grace, status))) {
+            // Stopped or stuck (or a signal cut the wait short).
             char why[128];
-            std::snprintf(why, sizeof why, "ffmpeg did not finish within %.0f s after the last frame and was stopped", grace);
+            std::snprintf(why, sizeof why, "ffmpeg did not finish within %.0f s after the last frame and was stopped",
+                          interruptSignal() != 0 ? std::min(grace, signalGraceSeconds) : grace);
             fail(r, why);
             return;
         }
-        r.ffmpeg = -1;
         if (status == -1) {
             fail(r, "cannot wait for ffmpeg to end: " + std::string(std::strerror(errno)));
             return;
@@ -564,7 +642,11 @@ void endRecording(Recorder& r) {
     }
     if (r.failed) return;
     if (!ok) {
-        fail(r, "ffmpeg stopped taking frames");
+        fail(r, r.stallReason.empty() ? "ffmpeg stopped taking frames" : r.stallReason);
+        return;
+    }
+    if (std::string fault = outputFault(r.path, lowerEnding(r.path) == ".mp4"); !fault.empty()) {
+        fail(r, fault);
         return;
     }
     if (const int signo = interruptSignal(); signo != 0) {
@@ -587,8 +669,10 @@ void finishRecording() {
     if (!r.active) return;
     endRecording(r);
     // A run that ended before its first picture (a data fault found after ffmpeg started) leaves
-    // no empty video behind.
-    if (r.ticks == 0) std::remove(r.path.c_str());
+    // no empty video behind; a file another run holds is not this run's to remove.
+    if (r.output >= 0 && r.ticks == 0) std::remove(r.path.c_str());
+    if (r.output >= 0) close(r.output);  // the lock goes with it
+    r.output = -1;
 }
 
 bool recordingFailed() { return recorder().failed; }

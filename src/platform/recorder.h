@@ -11,7 +11,7 @@
 // .mkv), an existing folder for the file, a size of 4:3 or 16:9 and ffmpeg on the PATH. Returns the fault
 // as a message naming the file or the program, or an empty string when recording can start.
 std::string recordingProblem(const PlatformOptions& options);
-// Video sizes --record-size takes: 4:3 with a width divisible by 4, or 16:9 with an even height
+// Video sizes --record-size takes: 4:3 with a width divisible by 4 and an even height, or 16:9 with an even height
 // (the 4:3 picture then sits in the middle, 4/3 of the height wide, with even black margins).
 bool recordSizeAllowed(int width, int height);
 

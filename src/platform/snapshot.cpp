@@ -2,11 +2,14 @@
 #include "platform/snapshot.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_write.h"
 #include "platform/display.h"
 #include "study/study.h"
 
@@ -32,21 +35,32 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 bool writeRgbPng(const std::string& path, const ScreenImage& image) {
     PngFile f;
-    f.file = std::fopen(path.c_str(), "wb");
+    std::string fault;
+    const int fd = openOutputFile(path, true, fault);
+    if (fd >= 0) {
+        f.file = fdopen(fd, "wb");
+        if (!f.file) {
+            fault = std::strerror(errno);
+            close(fd);
+        }
+    }
     if (!f.file) {
-        std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), fault.c_str());
         return false;
     }
+    // From here on a picture that cannot be finished is removed: no cut PNG is left behind (a
+    // device written to, such as /dev/full, stays).
+    struct stat info;
+    const volatile bool plain = fstat(fileno(f.file), &info) == 0 && S_ISREG(info.st_mode);
+    auto failed = [&](const char* why) {
+        std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), why);
+        if (plain) std::remove(path.c_str());
+        return false;
+    };
     f.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (f.png) f.info = png_create_info_struct(f.png);
-    if (!f.png || !f.info) {
-        std::fprintf(stderr, "seventy: cannot write %s: out of memory\n", path.c_str());
-        return false;
-    }
-    if (setjmp(png_jmpbuf(f.png))) {
-        std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), pngError);
-        return false;
-    }
+    if (!f.png || !f.info) return failed("out of memory");
+    if (setjmp(png_jmpbuf(f.png))) return failed(pngError);
     png_init_io(f.png, f.file);
     png_set_IHDR(f.png, f.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -54,16 +68,10 @@ bool writeRgbPng(const std::string& path, const ScreenImage& image) {
     for (int y = 0; y < image.height; ++y)
         png_write_row(f.png, image.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3);
     png_write_end(f.png, nullptr);
-    if (std::fflush(f.file) != 0 || std::ferror(f.file)) {
-        std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
+    if (std::fflush(f.file) != 0 || std::ferror(f.file)) return failed(std::strerror(errno));
     const int closed = std::fclose(f.file);
     f.file = nullptr;
-    if (closed != 0) {
-        std::fprintf(stderr, "seventy: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
+    if (closed != 0) return failed(std::strerror(errno));
     return true;
 }
 

@@ -14,6 +14,10 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/file_read.h"
 #include "platform/display.h"
 #include "platform/location.h"
 #include "platform/viewer_picture.h"
@@ -62,23 +66,7 @@ constexpr uint8_t textColours[16][3] = {
 #ifndef SEVENTY_HAVE_ZLIB
 // A build without zlib (such as one for the browser) reads fonts that are not compressed.
 bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    uint8_t buffer[16384];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > fontFileLimit) break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || bytes.size() > fontFileLimit) {
-        error = failed ? "read error" : "larger than any console font";
-        return false;
-    }
+    if (!readWholeFile(path, fontFileLimit, "a console font", bytes, error)) return false;
     if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
         error = "gzip-compressed, and this build reads no compressed fonts";
         return false;
@@ -87,10 +75,15 @@ bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
 }
 #else
 bool readGzipFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    // gzread reads a file that is not compressed as it is.
-    gzFile file = gzopen(path.c_str(), "rb");
+    // Opened as every input is (a FIFO or device refused before any read), then read through
+    // zlib, whose gzread reads a file that is not compressed as it is.
+    InputFile input;
+    if (!openInputFile(path, input, error)) return false;
+    const int fd = fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
+    gzFile file = fd >= 0 ? gzdopen(fd, "rb") : nullptr;
     if (!file) {
-        error = std::strerror(errno);
+        error = std::string("cannot read: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
         return false;
     }
     bytes.clear();

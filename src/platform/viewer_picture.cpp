@@ -10,34 +10,6 @@
 
 namespace {
 
-using Tap = ScaleTap;
-
-}  // namespace
-
-std::vector<std::vector<ScaleTap>> axisTaps(int in, int out) {
-    std::vector<std::vector<Tap>> taps(static_cast<size_t>(out));
-    const int64_t k = std::max<int64_t>(1, (out + in - 1) / in);
-    const int64_t enlarged = in * k;  // an output pixel spans `enlarged` units of 1/out
-    for (int64_t o = 0; o < out; ++o) {
-        const int64_t begin = o * enlarged, end = (o + 1) * enlarged;
-        int64_t first = begin / (k * out);
-        int64_t done = 0;  // units of [begin, end) already given out
-        for (int64_t i = first; i < in; ++i) {
-            const int64_t sourceBegin = i * k * out, sourceEnd = (i + 1) * k * out;
-            if (sourceBegin >= end) break;
-            const int64_t overlap = std::min(end, sourceEnd) - std::max(begin, sourceBegin);
-            if (overlap <= 0) continue;
-            // Cumulative rounding: the weights of one output always add up to exactly 256.
-            const auto weight = static_cast<uint32_t>((done + overlap) * 256 / enlarged - done * 256 / enlarged);
-            done += overlap;
-            if (weight > 0) taps[static_cast<size_t>(o)].push_back({static_cast<int>(i), weight});
-        }
-    }
-    return taps;
-}
-
-namespace {
-
 // An output coordinate made of at most two source coordinates (always so when enlarging).
 struct TwoTaps {
     int first, second;
@@ -45,11 +17,11 @@ struct TwoTaps {
 };
 
 // The taps as pairs; false when some output needs more than two (a reduction).
-bool asPairs(const std::vector<std::vector<Tap>>& taps, std::vector<TwoTaps>& pairs) {
+bool asPairs(const std::vector<std::vector<ScaleTap>>& taps, std::vector<TwoTaps>& pairs) {
     pairs.clear();
-    for (const std::vector<Tap>& t : taps) {
+    for (const std::vector<ScaleTap>& t : taps) {
         if (t.empty() || t.size() > 2) return false;
-        const Tap& second = t.size() == 2 ? t[1] : Tap{t[0].index, 0};
+        const ScaleTap& second = t.size() == 2 ? t[1] : ScaleTap{t[0].index, 0};
         pairs.push_back({t[0].index, second.index, t[0].weight, second.weight});
     }
     return true;
@@ -57,7 +29,7 @@ bool asPairs(const std::vector<std::vector<Tap>>& taps, std::vector<TwoTaps>& pa
 
 struct ScaleCache {
     int inWidth = -1, inHeight = -1, outWidth = -1, outHeight = -1;
-    std::vector<std::vector<Tap>> columns, rows;
+    std::vector<std::vector<ScaleTap>> columns, rows;
     std::vector<TwoTaps> columnPairs, rowPairs;
     bool pairs = false;             // both axes have at most two taps per output
     std::vector<uint16_t> widened;  // every source row scaled horizontally, values x 256
@@ -108,14 +80,36 @@ const char* glyphCells(char c) {
 
 }  // namespace
 
+std::vector<std::vector<ScaleTap>> sharpScaleTaps(int in, int out) {
+    std::vector<std::vector<ScaleTap>> taps(static_cast<size_t>(out));
+    const int64_t k = std::max<int64_t>(1, (out + in - 1) / in);
+    const int64_t enlarged = in * k;  // an output pixel spans `enlarged` units of 1/out
+    for (int64_t o = 0; o < out; ++o) {
+        const int64_t begin = o * enlarged, end = (o + 1) * enlarged;
+        int64_t first = begin / (k * out);
+        int64_t done = 0;  // units of [begin, end) already given out
+        for (int64_t i = first; i < in; ++i) {
+            const int64_t sourceBegin = i * k * out, sourceEnd = (i + 1) * k * out;
+            if (sourceBegin >= end) break;
+            const int64_t overlap = std::min(end, sourceEnd) - std::max(begin, sourceBegin);
+            if (overlap <= 0) continue;
+            // Cumulative rounding: the weights of one output always add up to exactly 256.
+            const auto weight = static_cast<uint32_t>((done + overlap) * 256 / enlarged - done * 256 / enlarged);
+            done += overlap;
+            if (weight > 0) taps[static_cast<size_t>(o)].push_back({static_cast<int>(i), weight});
+        }
+    }
+    return taps;
+}
+
 const char* overlayGlyphCells(char c) { return glyphCells(c); }
 
 void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vector<uint8_t>& out) {
     out.assign(static_cast<size_t>(outWidth) * static_cast<size_t>(std::max(outHeight, 0)) * 3, 0);
     if (in.width <= 0 || in.height <= 0 || outWidth <= 0 || outHeight <= 0) return;
     ScaleCache& c = scaleCache();
-    if (c.inWidth != in.width || c.outWidth != outWidth) c.columns = axisTaps(in.width, outWidth);
-    if (c.inHeight != in.height || c.outHeight != outHeight) c.rows = axisTaps(in.height, outHeight);
+    if (c.inWidth != in.width || c.outWidth != outWidth) c.columns = sharpScaleTaps(in.width, outWidth);
+    if (c.inHeight != in.height || c.outHeight != outHeight) c.rows = sharpScaleTaps(in.height, outHeight);
     if (c.inWidth != in.width || c.outWidth != outWidth || c.inHeight != in.height || c.outHeight != outHeight)
         c.pairs = asPairs(c.columns, c.columnPairs) && asPairs(c.rows, c.rowPairs);
     c.inWidth = in.width;
@@ -137,7 +131,7 @@ void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vecto
                 continue;
             }
             uint32_t sum[3] = {0, 0, 0};
-            for (const Tap& t : c.columns[static_cast<size_t>(x)])
+            for (const ScaleTap& t : c.columns[static_cast<size_t>(x)])
                 for (int ch = 0; ch < 3; ++ch) sum[ch] += t.weight * source[3 * t.index + ch];
             for (int ch = 0; ch < 3; ++ch) row[3 * x + ch] = static_cast<uint16_t>(sum[ch]);
         }
@@ -152,10 +146,10 @@ void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vecto
                 target[i] = static_cast<uint8_t>((t.firstWeight * a[i] + t.secondWeight * b[i] + 32768) >> 16);
             continue;
         }
-        const std::vector<Tap>& taps = c.rows[static_cast<size_t>(y)];
+        const std::vector<ScaleTap>& taps = c.rows[static_cast<size_t>(y)];
         for (size_t i = 0; i < rowValues; ++i) {
             uint32_t sum = 0;
-            for (const Tap& t : taps) sum += t.weight * c.widened[rowValues * static_cast<size_t>(t.index) + i];
+            for (const ScaleTap& t : taps) sum += t.weight * c.widened[rowValues * static_cast<size_t>(t.index) + i];
             target[i] = static_cast<uint8_t>((sum + 32768) >> 16);
         }
     }

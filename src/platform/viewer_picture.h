@@ -11,15 +11,15 @@
 // size), and that enlarged picture is then averaged down to the output, so whole-number scales
 // stay exact and other scales never make rows or columns of uneven width.
 void scalePicture(const ScreenImage& in, int outWidth, int outHeight, std::vector<uint8_t>& out);
-// One source pixel's share of an output pixel, in 1/256.
+// That scaling along one axis: for each output coordinate the source coordinates it covers and
+// their shares, in 1/256, summing to 256. The source is repeated k times (k the smallest whole
+// number with in x k >= out, at least 1) and each output averages the part of that enlarged line
+// it covers; when enlarging, no output covers more than two source coordinates.
 struct ScaleTap {
     int index;
     uint32_t weight;
 };
-// For each output coordinate, the source coordinates it covers and their weights (summing to
-// 256): the source is repeated k times (k the smallest whole number with in x k >= out, at least
-// 1) and each output pixel averages the part of that enlarged line it covers.
-std::vector<std::vector<ScaleTap>> axisTaps(int in, int out);
+std::vector<std::vector<ScaleTap>> sharpScaleTaps(int in, int out);
 
 // --gentle: limits how fast the mean brightness of the shown picture may change, so that a
 // full-screen palette flash becomes a soft pulse. Pictures whose brightness changes less than

@@ -61,6 +61,7 @@ struct WindowState {
     KeyHook keyHook = nullptr;
     OverlayHook overlayHook = nullptr;
     Presenter presenter;
+    int windowedWidth = 0, windowedHeight = 0;  // the window's size before it went full screen
     // --frame-rates: the title (which makes frames only while its picture changes) and the
     // scenes apart; the time of each part runs while the display shows it.
     struct Part {
@@ -244,7 +245,12 @@ void render() {
 void toggleFullscreen() {
     WindowState& w = win();
     bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(w.window, &w.windowedWidth, &w.windowedHeight);
     SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Without a window manager nothing tells SDL that the window has its old size again, and the
+    // picture would stay laid out for the full screen (its top-left corner seen): set it anew.
+    if (full && w.windowedWidth > 0) SDL_SetWindowSize(w.window, w.windowedWidth, w.windowedHeight);
+    w.shownChanges = ~uint64_t{0};
 }
 
 void handleEvent(const SDL_Event& e) {

@@ -20,11 +20,14 @@ void fadeTitlePalette(const uint8_t* palette, int32_t row, uint8_t* faded) {
     }
 }
 
+const char eightBitTitleText[] =
+    "Sorry, no image for you who haven't 640x480\n"
+    "Use this time to think about buying some good videocard\n";
+
 bool runTitleScene(Show& show) {
     MemoryBlocks& m = show.memory;
     if (show.eightBitOnly) {
-        printText("Sorry, no image for you who haven't 640x480\n");
-        printText("Use this time to think about buying some good videocard\n");
+        printText(eightBitTitleText);
         while (show.status.songLoopCount == 0) {
             pollShowStatus(show);
             if (escapePressed()) return true;

@@ -21,6 +21,7 @@ struct Study {
     bool help = false;
     double pointerX = -1, pointerY = -1;
     Inspection inspection;
+    uint64_t sealedAtStart = 0;  // frames sealed when the inspection last started
     std::string dataDir = ".";
     bool scriptedMusic = false;
     bool moduleRead = false;
@@ -39,6 +40,10 @@ void sealOnPresent() { sealInspectedFrame(study().inspection); }
 void updateInspection() {
     Study& s = study();
     const bool wanted = (s.outputViews | s.windowViews) != 0;
+    if (wanted && activeInspection() != &s.inspection) {
+        s.inspection.drawing = FrameInspection{};
+        s.sealedAtStart = s.inspection.presented;
+    }
     setActiveInspection(wanted ? &s.inspection : nullptr);
     setPresentHook(wanted ? sealOnPresent : nullptr);
 }
@@ -71,7 +76,8 @@ void drawOver(ScreenImage& image, int wantedWidth, ViewSet views, bool help, dou
         std::swap(image, canvas);
     }
     ViewSources sources;
-    sources.frame = &study().inspection.shown;
+    const Study& s = study();
+    sources.frame = s.inspection.presented > s.sealedAtStart ? &s.inspection.shown : nullptr;
     sources.display = &displayState();
     sources.status = viewerLastStatus();
     sources.module = (views & viewBit(View::music)) ? moduleRows(sources.moduleNote) : nullptr;
@@ -80,7 +86,7 @@ void drawOver(ScreenImage& image, int wantedWidth, ViewSet views, bool help, dou
     drawViews(image, screenWidth, screenHeight, views, sources);
     if (help) {
         // In the middle of the picture: the overlay and the pause box keep the top left corner.
-        const std::vector<std::string>& lines = keyHelpLines();
+        const std::vector<std::string> lines = keyHelpLines();
         const int scale = image.width >= 2400 ? 2 : 1;
         size_t longest = 0;
         for (const std::string& line : lines) longest = std::max(longest, line.size());
@@ -146,28 +152,41 @@ void addOutputViews(ScreenImage& image, int wantedWidth) {
     drawOver(image, wantedWidth, s.outputViews, false, -1, -1);
 }
 
-const std::vector<std::string>& keyHelpLines() {
-    static const std::vector<std::string> lines = {
-        "Keys of the window",
-        "",
-        "Escape      end the show",
-        "P           pause and resume",
-        "M           mute and unmute the sound",
-        "O           music position, sync value, frame rates",
-        "F12         screenshots: the emulated screen, and as seen",
-        "V           look: sharp, scan lines, CRT",
-        "Up, Down    sound volume up and down",
-        "Alt+Enter   full screen on and off",
-        "H, F1       this help on and off",
-        "",
-        "X-ray views (drawn over the picture only; 0 turns all off)",
-        "1           palette: the 256 DAC colours, the index under the pointer",
-        "2           grid: the block mapper's rays, their u, v and light",
-        "3           wireframe: triangle edges, back faces dim, near-plane cuts red",
-        "4           depth: the depth buffer as greys, nearer brighter",
-        "5           texture: the texture in use, where the frame samples it",
-        "6           music: channels, pattern rows around the playing one, sync",
-        "0           every view off",
+const std::vector<KeyHelp>& windowKeys() {
+    static const std::vector<KeyHelp> keys = {
+        {"Keys of the window", ""},
+        {"Escape", "end the show"},
+        {"P", "pause and resume"},
+        {"M", "mute and unmute the sound"},
+        {"O", "music position, sync value, frame rates"},
+        {"F12", "screenshots: the emulated screen, and as seen"},
+        {"V", "look: sharp, scan lines, CRT"},
+        {"Up, Down", "sound volume up and down"},
+        {"Alt+Enter", "full screen on and off"},
+        {"H, F1", "this help on and off"},
+        {"X-ray views (drawn over the picture only)", ""},
+        {"1", "palette: the 256 DAC colours, the index under the pointer"},
+        {"2", "grid: the block mapper's rays, their u, v and light"},
+        {"3", "wireframe: triangle edges, back faces dim, near-plane cuts red"},
+        {"4", "depth: the depth buffer as greys, nearer brighter"},
+        {"5", "texture: the texture in use, where the frame samples it"},
+        {"6", "music: channels, pattern rows around the playing one, sync"},
+        {"0", "every view off"},
     };
+    return keys;
+}
+
+std::vector<std::string> keyHelpLines() {
+    std::vector<std::string> lines;
+    for (const KeyHelp& k : windowKeys()) {
+        if (*k.what == 0) {
+            if (!lines.empty()) lines.emplace_back("");
+            lines.emplace_back(k.keys);
+            continue;
+        }
+        std::string line = k.keys;
+        line.resize(12, ' ');
+        lines.push_back(line + k.what);
+    }
     return lines;
 }

@@ -31,5 +31,11 @@ void addWindowViews(ScreenImage& image);
 // views drawn over it; unchanged without --view.
 void addOutputViews(ScreenImage& image, int wantedWidth);
 
-// Every key of the window with what it does, one line each (the help and the manual list them).
-const std::vector<std::string>& keyHelpLines();
+// Every key of the window with what it does (the help shows them; the manual and README list them).
+struct KeyHelp {
+    const char* keys;  // key names, ", " between them ("H, F1")
+    const char* what;  // empty: `keys` is a heading
+};
+const std::vector<KeyHelp>& windowKeys();
+// The help's lines: the table above in two columns.
+std::vector<std::string> keyHelpLines();

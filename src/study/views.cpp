@@ -525,6 +525,12 @@ void drawViews(ScreenImage& canvas, int screenWidth, int screenHeight, ViewSet v
     const Canvas c{canvas, static_cast<double>(canvas.width) / screenWidth, static_cast<double>(canvas.height) / screenHeight};
     const int scale = textScale(canvas);
     std::vector<std::string> notes;
+    // Switched on while paused: the record is made by the next frame the show draws.
+    const ViewSet fromRecord = viewBit(View::grid) | viewBit(View::wireframe) | viewBit(View::depth) | viewBit(View::texture);
+    if (!sources.frame && (views & fromRecord)) {
+        notes.emplace_back("grid, wireframe, depth, texture: shown from the next frame drawn");
+        views = static_cast<ViewSet>(views & ~fromRecord);
+    }
     // The depth greys replace the picture; the rest is drawn over it.
     if (views & viewBit(View::depth)) drawDepth(c, sources, notes);
     if (views & viewBit(View::grid)) drawGrid(c, sources, scale, notes);

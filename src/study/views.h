@@ -37,7 +37,8 @@ bool readModuleRows(const std::vector<uint8_t>& bytes, ModuleRows& rows, std::st
 
 // What the views read besides the picture.
 struct ViewSources {
-    const FrameInspection* frame = nullptr;  // the last presented frame's record
+    const FrameInspection* frame = nullptr;  // the last presented frame's record (nullptr: none
+                                             // yet, the views were switched on since)
     const DisplayState* display = nullptr;   // the emulated display (mode, DAC, memory)
     MusicStatus status;                      // what the show read at its last poll
     const ModuleRows* module = nullptr;      // nullptr: `moduleNote` says why

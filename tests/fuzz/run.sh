@@ -6,18 +6,20 @@
 # Usage: tests/fuzz/run.sh [SECONDS per target, default 60] [TARGET...]
 #   TARGET: loader (.3dr objects), s3m (module reader and row follower), module (libopenmpt
 #   rendering through the player's renderer), assets (asset reading and palette conversion),
-#   options (the command line), and the readers of content packs: png and jpeg (pictures), obj
+#   options (the command line), font (PSF console fonts, through zlib), datadir (the data-folder
+#   lookup from its environment), and the readers of content packs: png and jpeg (pictures), obj
 #   (Wavefront objects), manifest (pack.toml) and zip (zipped packs); all of them by default.
 # Environment: SEVENTY_FUZZ_DIR, the work folder (default build-fuzz in the source tree), holding
 #   the build, seeds/TARGET (refreshed every run), corpus/TARGET (the seeds and what the fuzzer
 #   found, kept between runs and merged down to what adds coverage after each), findings/TARGET
-#   (crashing inputs) and logs/TARGET.log; SEVENTY_FUZZ_JOBS, build jobs (default 6).
+#   (crashing inputs) and logs/TARGET.log; SEVENTY_FUZZ_JOBS, build jobs (default 6);
+#   SEVENTY_FUZZ_RUNS, a number of runs after which a target stops sooner (default: none).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-all=(loader s3m module assets options png jpeg obj manifest zip)
+all=(loader s3m module assets options font datadir png jpeg obj manifest zip)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 for t in "${targets[@]}"; do
@@ -27,10 +29,15 @@ for t in "${targets[@]}"; do
   esac
 done
 case "$seconds" in
-  '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
+  '' | *[!0-9]* | 0) echo "run.sh: SECONDS must be a whole number above 0, not '$seconds'" >&2; exit 2 ;;
 esac
 work=${SEVENTY_FUZZ_DIR:-$root/build-fuzz}
 jobs=${SEVENTY_FUZZ_JOBS:-6}
+runs=${SEVENTY_FUZZ_RUNS:--1}
+case "$runs" in
+  -1) ;;
+  '' | *[!0-9]* | 0) echo "run.sh: SEVENTY_FUZZ_RUNS must be a whole number above 0, not '$runs'" >&2; exit 2 ;;
+esac
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
@@ -79,6 +86,34 @@ PY
       ;;
     s3m | module) cp "$data"/demo.s3m "$dir/" ;;
     assets) cp "$data"/*.raw "$data"/*.pal "$dir/" ;;
+    font)
+      # Debian's fonts when installed (compressed and not), and a PSF2 font with a Unicode table.
+      local f
+      for f in Uni2-VGA16 Lat15-VGA16 Lat2-Terminus16; do
+        [ -f "/usr/share/consolefonts/$f.psf.gz" ] || continue
+        cp "/usr/share/consolefonts/$f.psf.gz" "$dir/"
+        gzip -dc "/usr/share/consolefonts/$f.psf.gz" >"$dir/$f.psf"
+      done
+      python3 - "$dir/table.psfu" <<'PY'
+import struct, sys
+glyphs = bytes((g * 7 + r) & 255 for g in range(256) for r in range(16))
+table = b''.join(chr(0x2500 + g).encode() + (b'\xfe' + 'e\u0301'.encode() if g == 1 else b'') + b'\xff' for g in range(256))
+head = struct.pack('<8I', 0x864AB572, 0, 32, 1, 256, 16, 16, 8)
+open(sys.argv[1], 'wb').write(head + glyphs + table)
+PY
+      ;;
+    datadir)
+      local i=0 line
+      while IFS= read -r line; do
+        i=$((i + 1))
+        printf '%s' "$line" | tr '|' '\000' >"$dir/env$i"
+      done <<'LINES'
+|/usr/local/share:/usr/share|/root|/usr/bin
+/home/u/.local/share|relative::/opt/share/:/usr/share|/home/u|/usr/games
+relative|:::|relative|relative
+/x/../y/./z|/a//b:/a/b/:/a/b|/|/
+LINES
+      ;;
     png) cp "$pack"/pictures/*.png "$dir/" ;;
     jpeg) cp "$pack"/pictures/*.jpg "$dir/" ;;
     obj) cp "$pack"/objects/*.obj "$dir/"
@@ -140,7 +175,7 @@ for t in "${targets[@]}"; do
   [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
   log=$work/logs/$t.log
   echo "fuzz $t: $seconds s, seeds $(ls "$work/seeds/$t" | wc -l), corpus $(ls "$work/corpus/$t" | wc -l), max_len $max_len"
-  if (cd "$work" && "./tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
+  if (cd "$work" && "./tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -runs="$runs" -max_len="$max_len" -timeout=30 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/$t/" "${dict[@]}" \
       "$work/corpus/$t") >"$log" 2>&1; then
     grep -E '^#[0-9]+.*(DONE|pulse)' "$log" | tail -1 || true

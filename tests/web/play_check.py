@@ -3,6 +3,7 @@
 # DevTools pipe, and prints the frames a second the show made (and the page showed), the time
 # from the start to its first picture, and every error the page's console showed.
 # Usage: play_check.py URL SECONDS   (the URL starts the show without a click: ?autoplay)
+#        play_check.py URL landing   (the landing picture's hash, the load's progress bar, the icon)
 import json
 import os
 import select
@@ -97,6 +98,23 @@ def error_text(event):
     return None
 
 
+# What the page shows before a show: the SHA-256 of the landing picture's pixels (RGB, as the
+# program hashes its frames), how far the data's progress bar went, and the page's icon.
+LANDING = """(async () => {
+  const source = Module.seventyDraw.source;
+  const rgba = source.getContext('2d').getImageData(0, 0, source.width, source.height).data;
+  const rgb = new Uint8Array(rgba.length / 4 * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) { rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2]; }
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
+  const hex = Array.from(digest, b => b.toString(16).padStart(2, '0')).join('');
+  const bar = document.getElementById('loading');
+  const icon = await fetch(document.querySelector('link[rel=icon]').href);
+  const bytes = new Uint8Array(await icon.arrayBuffer());
+  return 'landing ' + hex + ' ' + source.width + 'x' + source.height + '\\nloaded ' + bar.value + ' ' + bar.max +
+    '\\nicon ' + icon.status + ' ' + (bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47 ? 'png' : 'other');
+})()"""
+
+
 def open_page(browser, url, width, height, mobile=False):
     """Opens `url` in the browser's page at width x height; its session and an evaluator of
     JavaScript expressions (their values come back)."""
@@ -129,14 +147,24 @@ def print_errors(browser):
 
 def main():
     if len(sys.argv) != 3:
-        print('usage: play_check.py URL SECONDS', file=sys.stderr)
+        print('usage: play_check.py URL SECONDS (SECONDS "landing": only what the page shows before a show)',
+              file=sys.stderr)
         return 2
-    url, seconds = sys.argv[1], float(sys.argv[2])
+    url, landing = sys.argv[1], sys.argv[2] == 'landing'
+    seconds = 0.0 if landing else float(sys.argv[2])
     profile = tempfile.mkdtemp(prefix='seventy-chromium-')
     browser = Browser(profile)
     try:
         session, evaluate = open_page(browser, url, 960, 720)
 
+        if landing:
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not evaluate("!document.getElementById('play').disabled"):
+                time.sleep(0.1)
+            result = browser.call('Runtime.evaluate', {'expression': LANDING, 'awaitPromise': True,
+                                                       'returnByValue': True}, session=session)
+            print(result.get('result', {}).get('value') or result)
+            return 0
         # Wait for the show's first frame, then count frames over `seconds` of real time.
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not evaluate('window.seventyPage && window.seventyPage.firstFrameMs >= 0'):

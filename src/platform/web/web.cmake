@@ -42,7 +42,7 @@ set_target_properties(seventy PROPERTIES SUFFIX ".js")
 # the browser would have to turn each of those loops inside out.
 target_link_options(seventy PRIVATE -O2 -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
-  -sEXPORTED_FUNCTIONS=_main,_seventyDrawTitle,_seventyFramesMade,_seventyFramesShown,_seventyTapKey,_seventyViewerState,_seventyPointer -sEXPORTED_RUNTIME_METHODS=callMain
+  -sEXPORTED_FUNCTIONS=_main,_seventyDrawTitle,_seventyDrawEightBitTitle,_seventyFramesMade,_seventyFramesShown,_seventyTapKey,_seventyViewerState,_seventyPointer,_seventyArgumentsProblem -sEXPORTED_RUNTIME_METHODS=callMain,ccall
   -sMAX_WEBGL_VERSION=1 -lGL -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/library_funcs.json
   "SHELL:--preload-file ${SEVENTY_WEB_DATA}@/dati" "SHELL:--exclude-file ${SEVENTY_WEB_DATA}/.stamp"
   "SHELL:--preload-file ${SEVENTY_WEB_FONT}@/consolefonts/${WEB_FONT_NAME}")

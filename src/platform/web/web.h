@@ -12,6 +12,8 @@ double webAudioOutputLatency();
 // Shows a picture of the monitor on the page's canvas (4:3, enlarged by whole pixels, then
 // smoothly fitted).
 void webShowPicture(const ScreenImage& image);
+// Draws an 80x25 text screen holding `text` on the page (the landing picture of an 8-bit show).
+void webDrawTextScreen(const char* text);
 // Full screen on or off (the page's F key and button do the same).
 void webToggleFullScreen();
 // Pictures of a graphics mode (not the text screen) the page has shown since the window opened.

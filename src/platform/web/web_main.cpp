@@ -1,10 +1,13 @@
 // The seventy page's entry: the show with its command line from the page, then the page's notice.
+#include <emscripten.h>
+
 #include <string>
 #include <vector>
 
 #include "driver/startup.h"
 #include "platform/display.h"
 #include "platform/web/web.h"
+#include "scenes/title.h"
 
 int main(int argc, char** argv) {
     // Played again on the same page: the Escape that ended the last run is let go.
@@ -18,4 +21,10 @@ int main(int argc, char** argv) {
     int status = runShow(static_cast<int>(arguments.size()) - 1, arguments.data());
     webShowEnded(status);
     return status;
+}
+
+// The page's picture before an 8-bit show (?m): the title's two lines on the text screen.
+extern "C" EMSCRIPTEN_KEEPALIVE int seventyDrawEightBitTitle() {
+    webDrawTextScreen(eightBitTitleText);
+    return 1;
 }

@@ -3,6 +3,7 @@
 // of the native platform a browser has no use for (ffmpeg recording, the terminal set-up screen).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "base/pixels.h"
 #include "base/sha256.h"
+#include "driver/options.h"
 #include "looks/looks.h"
 #include "platform/display.h"
 #include "platform/music_config.h"
@@ -198,6 +200,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE int seventyDrawTitle() {
     }
     drawOnPage(rgb.data(), width, height, 1);
     return 1;
+}
+
+// The page's picture before an 8-bit show: the text screen with `text` on it, as -m shows the title.
+void webDrawTextScreen(const char* text) {
+    TextScreen screen;
+    clearTextScreen(screen);
+    writeTextScreen(screen, text);
+    ScreenImage image;
+    drawTextScreen(screen.cells.data(), textScreenFont().glyphs.data(), image);
+    drawOnPage(image.rgb.data(), image.width, image.height, 1);
+}
+
+// The page's parameters, turned into arguments (one a line), read by the program's own option
+// parser: its message when they are wrong, else an empty string. The page says it at once.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* seventyArgumentsProblem(const char* lines) {
+    static std::string problem;
+    std::vector<std::string> arguments = {"seventy"};
+    std::string text = lines ? lines : "";
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        arguments.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<const char*> argv;
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    problem = parseCommandLine(static_cast<int>(argv.size()), argv.data()).error;
+    return problem.c_str();
 }
 
 // Frames the show has presented so far (the page measures its frame rate from it).
