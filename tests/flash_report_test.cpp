@@ -50,3 +50,13 @@ void expectPassWithGentle(const std::string& mode) {
 }
 TEST(FlashReport, TheWholeShowPassesWithGentle) { expectPassWithGentle(""); }
 TEST(FlashReport, TheWholeEightBitShowPassesWithGentle) { expectPassWithGentle(" -m"); }
+
+// A CSV file that cannot be written ends the run at once with status 1, and no verdict is printed.
+TEST(FlashReport, AnUnwritableCsvFileEndsTheRun) {
+    const std::filesystem::path dir = freshFolder("flash-csv");
+    RunResult run = runSeventy("--no-config --flash-report=" + quoted(dir / "missing" / "f.csv"));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("cannot write " + (dir / "missing" / "f.csv").string()), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("flash check: not completed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("no second fails"), std::string::npos) << run.out;
+}

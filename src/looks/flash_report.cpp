@@ -91,6 +91,12 @@ void finishFlashReport() {
         csvFailed(r);
     }
     r.csv = nullptr;
+    if (r.failed) {
+        // The CSV file could not be written (said already): no report of a run cut short.
+        std::printf("flash check: not completed (%zu frames measured)\n", r.frames.size());
+        std::fflush(stdout);
+        return;
+    }
     const std::vector<int64_t> seconds = failingSeconds(r.frames);
     const long long total = static_cast<long long>((r.frames.size() + flashWindowFrames - 1) / flashWindowFrames);
     if (seconds.empty()) {
