@@ -1,5 +1,4 @@
-// Every test and every program it runs reads the settings of a private, empty config folder, so
-// that a user's settings file never changes a test.
+// A private, empty config folder for the tests and the programs they run: no user's settings.
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// --gentle: full-screen flashes softened (the mean brightness limited), and local ones calmed
-// where a part of the picture flashes too often.
+// --gentle: full-screen flashes softened (the mean brightness limited), local ones calmed.
 #pragma once
 #include <cstdint>
 #include <vector>
