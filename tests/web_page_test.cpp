@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -27,7 +26,9 @@
 
 #include "base/sha256.h"
 #include "driver/datacheck.h"
+#include "looks/looks.h"
 #include "music_builder.h"
+#include "picture_files.h"
 #include "program_run.h"
 #include "zip_builder.h"
 
@@ -46,19 +47,6 @@ const std::vector<double> showMoments = {1.0,  8.0,  14.0, 17.0,  20.0, 28.0,  3
                                          38.2, 41.0, 46.0, 50.0,  56.0, 60.0,  62.5, 65.0,  68.0,
                                          74.0, 78.0, 82.0, 88.0,  92.0, 97.0,  104.0, 108.0, 110.0,
                                          115.0, 118.0, 122.0, 126.0, 130.0, 134.0, 136.0, 138.0};
-
-// The RGB rows of a PNG snapshot (8 bits a channel), as one byte string; empty when unreadable.
-std::vector<uint8_t> readPngRgb(const fs::path& path) {
-    std::vector<uint8_t> rgb;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-    png_image_free(&image);
-    return rgb;
-}
 
 std::string timeList(const std::vector<double>& times) {
     std::ostringstream out;
@@ -82,7 +70,7 @@ std::vector<std::string> nativeFrameHashes(const std::vector<double>& times, con
     for (double t : times) {
         char name[32];
         std::snprintf(name, sizeof name, "s-%06.2f.png", t);
-        std::vector<uint8_t> rgb = readPngRgb(dir / name);
+        std::vector<uint8_t> rgb = readPng(dir / name).rgb;
         EXPECT_FALSE(rgb.empty()) << "no native snapshot " << (dir / name);
         hashes.push_back(rgb.empty() ? "" : sha256Hex(rgb));
     }
@@ -156,14 +144,14 @@ std::string chromiumCommand() {
 }
 
 // The page's document after the run of `query` (dumped once it has nothing left to do).
-std::string pageDom(const SiteServer& server, const std::string& query) {
+std::string pageDom(const SiteServer& server, const std::string& query, const std::string& flags = "") {
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?" + query;
-    return runCommand(chromiumCommand() + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null").out;
+    return runCommand(chromiumCommand() + flags + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null").out;
 }
 
 // The page's title after the run of `query`.
-std::string pageTitle(const SiteServer& server, const std::string& query) {
-    RunResult run{pageDom(server, query), 0};
+std::string pageTitle(const SiteServer& server, const std::string& query, const std::string& flags = "") {
+    RunResult run{pageDom(server, query, flags), 0};
     size_t open = run.out.find("<title>"), close = run.out.find("</title>");
     if (open == std::string::npos || close == std::string::npos || close < open) return "";
     return run.out.substr(open + 7, close - open - 7);
@@ -220,6 +208,35 @@ TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
     times.insert(times.end(), showMoments.begin(), showMoments.end());
     std::sort(times.begin(), times.end());
     checkFrames(server, times, "-m", "m&");
+}
+
+// ?look=L draws the picture as seen on the canvas at its size on the screen: the page's hash of it
+// is that of the native snapshot drawn with the look at that size (the window's and the seen
+// screenshot's pixels), for the scan lines and the CRT.
+TEST_F(WebPage, SeenFramesAreTheNativeSnapshotWithItsLook) {
+    fs::path dir = freshFolder("web-look");
+    RunResult run = runSeventy("--no-config --headless --snapshot=40 --stop-after=40.1 --snapshot-prefix=" + quoted(dir / "s"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const ScreenImage native = readPng(dir / "s-040.00.png");
+    ASSERT_EQ(native.rgb.size(), size_t{320 * 200 * 3});
+    for (const char* look : {"scanlines", "crt"}) {
+        // "seventy frame RAW seen WxH SEEN"
+        // A 1280x960 view: the picture at 4 times its width, where the CRT look is drawn.
+        const std::vector<std::string> got =
+            words(pageTitle(server, std::string("look=") + look + "&at=40", " --window-size=1280,960"));
+        ASSERT_EQ(got.size(), 6u) << look;
+        EXPECT_EQ(got[2], sha256Hex(native.rgb)) << look;
+        EXPECT_EQ(got[3], "seen");
+        int width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(got[4].c_str(), "%dx%d", &width, &height), 2) << got[4];
+        Look chosen = Look::sharp;
+        ASSERT_TRUE(parseLook(look, chosen));
+        LookCache cache;
+        ScreenImage seen;
+        drawLook(native, chosen, width, height, seen, cache);
+        EXPECT_EQ(got[5], sha256Hex(seen.rgb)) << look << " at " << got[4];
+        EXPECT_EQ(lookDrawn(chosen, 320, 200, width, height), chosen) << got[4];
+    }
 }
 
 // A pack as the page gets it when dropped (?pack= stands for the drop in the frame runs): a zip of the sample

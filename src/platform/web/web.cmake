@@ -33,6 +33,7 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/base/*.cpp
   ${CMAKE_SOURCE_DIR}/src/driver/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/looks/*.cpp
   ${CMAKE_SOURCE_DIR}/src/engine3d/*.cpp
   ${CMAKE_SOURCE_DIR}/src/procedural/*.cpp
   ${CMAKE_SOURCE_DIR}/src/scenes/*.cpp
