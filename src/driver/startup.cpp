@@ -14,15 +14,17 @@
 #include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
+#include "driver/settings_line.h"
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
-#include "machine/display.h"
-#include "hosts/interrupt.h"
-#include "music/music.h"
 #include "captures/outputs.h"
-#include "hosts/platform.h"
 #include "captures/recorder.h"
+#include "hosts/interrupt.h"
+#include "hosts/platform.h"
+#include "looks/flash_report.h"
+#include "machine/display.h"
+#include "music/music.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -64,6 +66,16 @@ int reportNoDisplay(const std::string& problem) {
     std::fprintf(stderr, "seventy: %s; use --headless to play without a window, or --record=FILE.mp4 to make a video\n",
                  problem.c_str());
     return 1;
+}
+
+// Writes the output the set-up screen chose into the settings file (a failure is said, no more).
+void keepSoundChoice(Pc& pc, const std::string& settingsFile) {
+    SoundChoice choice;
+    choice.given = true;
+    musicSoundSetup(pc, choice.device, choice.silent, choice.rate);
+    std::string error;
+    if (!saveSoundChoice(settingsFile, choice, error))
+        std::fprintf(stderr, "seventy: the sound set-up's choice is not kept: %s\n", error.c_str());
 }
 
 }  // namespace
@@ -108,7 +120,7 @@ void prepareShow(Show& show) {
 }
 
 int startShow(Show& show, Host& host, const PlatformOptions& line, const std::vector<std::string>& showArguments,
-              TickHook testTickHook) {
+              TickHook testTickHook, const Settings* settings, const std::string& settingsFile) {
     // The module player's work on the module starts first, beside the whole preparation.
     const std::string modulePath = assetPath(line.dataDir, "dati\\demo.s3m");
     if (!line.scriptedMusic) musicPreloadModule(modulePath.c_str());
@@ -155,7 +167,11 @@ int startShow(Show& show, Host& host, const PlatformOptions& line, const std::ve
     int chosen = 0;
     if (show.configurationRequest) {
         configured = true;
+        // The set-up screen starts at the choice it was last accepted with, which it then keeps.
+        if (settings && settings->sound.given)
+            musicOfferSoundSetup(show.pc, settings->sound.device, settings->sound.silent, settings->sound.rate);
         chosen = musicConfigure(show.pc);
+        if (musicSetupAccepted(show.pc) && !settingsFile.empty()) keepSoundChoice(show.pc, settingsFile);
     } else if (musicDetectDevice(show.pc) == 0) {
         configured = true;
         chosen = musicConfigure(show.pc);
@@ -234,7 +250,9 @@ int endShow(Show& show, int status) {
     finishRecording();
     // A requested snapshot the show never reached is an output that was not made.
     if (reportMissedSnapshots(show.pc)) status = 1;
-    if (recordingFailed() || outputFailed()) status = 1;
+    // The flash check's report, before the hint line; a failing second is the run's failure.
+    finishFlashReport();
+    if (recordingFailed() || outputFailed() || flashReportFailed()) status = 1;
     setTextMode(show.pc);
     if (status == 0) printText(show.pc, " -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown(show.pc);
@@ -268,6 +286,19 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
         if (report.findings.empty()) std::printf("%s: no faults found\n", assetPath(line.checkDataDir, "dati").c_str());
         return report.errors() ? 1 : 0;
     }
+    // The settings file's options, then the command line's own, which win; a bad line of the
+    // file is named and skipped.
+    const std::string settingsFile = settingsFileFor(line);
+    const Settings settings = settingsFile.empty() ? Settings{} : readSettingsFile(settingsFile);
+    {
+        std::vector<std::string> problems;
+        line = withSettings(argc, argv, settings, problems);
+        for (const std::string& problem : problems) std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+        if (!line.error.empty()) {
+            std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
+            return 2;
+        }
+    }
     // Without --data the data is looked for in the usual places; none holding it is said now.
     if (!line.dataDirGiven) {
         DataChoice data = chooseDataFolder(dataPlaces(currentDataEnvironment()));
@@ -291,7 +322,8 @@ int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
         return 1;
     }
 
-    if (const int status = startShow(show, host, line.platform, line.showArguments, testTickHook); status >= 0)
+    if (const int status = startShow(show, host, line.platform, line.showArguments, testTickHook, &settings, settingsFile);
+        status >= 0)
         return status;
     int status = 0;
     try {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/arith.h"
+#include "looks/flash_report.h"
 #include "machine/display.h"
 #include "hosts/interrupt.h"
 #include "machine/host.h"
@@ -140,6 +141,7 @@ void platformStartup(Pc& pc, Host& host, const PlatformOptions& options) {
     if (!options.headless && !windowOpen(pc, options)) pc.displayAvailable = false;
     if (windowIsOpen()) startViewer(pc, options);
     if (!options.recordVideo.empty()) startRecording(pc, options);
+    if (options.flashReport) startFlashReport(pc, options);
 }
 
 bool reportMissedSnapshots(Pc& pc) {
@@ -159,6 +161,7 @@ void platformShutdown(Pc& pc) {
                      machineTime(pc));
     reportMissedSnapshots(pc);
     finishRecording();
+    finishFlashReport();
     if (!s.options.headless) windowClose();
     stopStudy();
 }

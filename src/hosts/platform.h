@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "looks/looks.h"
 #include "machine/host.h"
 
 // Brings up the host of the machine (window, audio, virtual clock) before the show's start-up,

@@ -214,6 +214,22 @@ void musicSetPaused(Pc& pc, bool paused) {
 }
 
 void musicSetMuted(Pc& pc, bool muted) { playerSetMuted(pc, muted); }
+void musicSetVolume(Pc& pc, int percent) { playerSetVolume(pc, percent); }
+void musicOfferSoundSetup(Pc& pc, const std::string& device, bool silent, int rate) {
+    SoundSetup setup = playerSoundSetup(pc);
+    setup.deviceName = device;
+    setup.silent = silent;
+    for (int32_t offered : mixingRates())
+        if (offered == rate) setup.sampleRate = rate;
+    playerOfferSetup(pc, setup);
+}
+bool musicSetupAccepted(Pc& pc) { return !scripted(pc) && playerSetupAccepted(pc); }
+void musicSoundSetup(Pc& pc, std::string& device, bool& silent, int& rate) {
+    const SoundSetup setup = playerSoundSetup(pc);
+    device = setup.deviceName;
+    silent = setup.silent;
+    rate = setup.sampleRate;
+}
 void musicSetAvOffset(Pc& pc, double milliseconds) { playerSetAvOffset(pc, milliseconds); }
 
 const std::vector<int16_t>& lastRenderedAudio(const Pc& pc) { return playerLastRenderedAudio(pc); }

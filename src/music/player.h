@@ -71,7 +71,15 @@ void playerFreeModule(Pc& pc, int moduleHandle);
 void playerClose(Pc& pc);
 void playerSetPaused(Pc& pc, bool paused);
 void playerSetMuted(Pc& pc, bool muted);
+void playerSetVolume(Pc& pc, int percent);
+// The device's samples at `percent` % (0..100) of their level, in place: a gain of
+// percent^2 / 10000 (loudness follows it more evenly than a straight line), in Q16.
+void applyVolume(int16_t* samples, size_t count, int percent);
 void playerSetAvOffset(Pc& pc, double milliseconds);
 const std::vector<int16_t>& playerLastRenderedAudio(const Pc& pc);
 // The output the player uses (after detection, configuration or musicInit's fallback).
 SoundSetup playerSoundSetup(const Pc& pc);
+// The set-up screen's starting choice (after playerStartup).
+void playerOfferSetup(Pc& pc, const SoundSetup& setup);
+// Whether the last playerConfigure showed the set-up screen and it was accepted.
+bool playerSetupAccepted(Pc& pc);
