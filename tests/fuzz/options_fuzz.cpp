@@ -54,9 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(p.snapshotMs[i] >= 0 && p.snapshotMs[i] <= latestMs && (i == 0 || p.snapshotMs[i - 1] <= p.snapshotMs[i]));
     for (const auto& [key, seconds] : p.presses) check(!key.empty() && finiteAtLeast(seconds, 0) && seconds <= 1e6);
     check(p.recordVideo.empty() || p.headless);
+    // The show's own arguments: those not of the form --name, and after a lone -- every one.
     size_t plain = 0;
-    for (size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i].rfind("--", 0) != 0) ++plain;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (optionsEnded || arguments[i].rfind("--", 0) != 0)
+            ++plain;
+        else if (arguments[i] == "--")
+            optionsEnded = true;
+    }
     check(line.showArguments.size() == plain);
     return 0;
 }
