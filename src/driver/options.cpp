@@ -114,10 +114,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     PlatformOptions& p = line.platform;
     // The options that take a value, as --name=VALUE or --name VALUE.
-    static const char* const withValue[] = {"data",         "scale",  "fps",   "stop-after", "snapshot",
-                                            "snapshot-prefix", "record-audio", "music", "record", "record-size",
-                                            "start",        "aspect", "filter", "av-offset", "screenshot-dir",
-                                            "press"};
+    static const char* const withValue[] = {"data",       "check-data", "scale",      "fps",          "stop-after",
+                                            "snapshot",   "snapshot-prefix", "record-audio", "music", "record",
+                                            "record-size", "start",      "from",       "aspect",       "filter",
+                                            "look",       "av-offset",  "screenshot", "screenshot-dir", "volume",
+                                            "config",     "view",       "press"};
     bool optionsEnded = false;  // after "--" every argument is one of the show's own
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
