@@ -54,17 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(p.snapshotMs[i] >= 0 && p.snapshotMs[i] <= latestMs && (i == 0 || p.snapshotMs[i - 1] <= p.snapshotMs[i]));
     for (const auto& [key, seconds] : p.presses) check(!key.empty() && finiteAtLeast(seconds, 0) && seconds <= 1e6);
     check(p.recordVideo.empty() || p.headless);
-    // The show's own arguments are the command line's in their order, and one that looks like an
-    // option comes after a lone --.
+    // The show's own arguments are the command line's in their order, leaving out the options
+    // before a lone -- (one that looks like an option is the show's only after it).
     size_t next = 0;
     bool optionsEnded = false;
     for (size_t i = 1; i < arguments.size() && next < line.showArguments.size(); ++i) {
-        if (line.showArguments[next] != arguments[i]) {
-            if (arguments[i] == "--") optionsEnded = true;
+        if (!optionsEnded && arguments[i] == "--") {
+            optionsEnded = true;  // the first lone -- ends the options (unless an option took it as its value)
             continue;
         }
-        check(optionsEnded || arguments[i].rfind("--", 0) != 0);
-        ++next;
+        if (!optionsEnded && arguments[i].rfind("--", 0) == 0) continue;  // an option, not the show's
+        if (line.showArguments[next] == arguments[i]) ++next;
     }
     check(next == line.showArguments.size());
     return 0;
