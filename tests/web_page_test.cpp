@@ -1,6 +1,7 @@
 // The web page (build-web/site, written by `make web`) in headless Chromium: the frames of
 // ?at=T hash as the native headless snapshots at the same moments, in normal and 8-bit mode, and
-// ten seconds of the show played in real time make at least 60 frames a second with a clean console.
+// ten seconds of the show played in real time make at least 60 frames a second with a clean console;
+// a zipped pack played in the page gives the frames of the same pack played natively.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +26,10 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "driver/datacheck.h"
+#include "music_builder.h"
 #include "program_run.h"
+#include "zip_builder.h"
 
 extern char** environ;
 
@@ -63,7 +68,10 @@ std::string timeList(const std::vector<double>& times) {
 
 // SHA-256 of the native headless snapshots at `times` (in that order).
 std::vector<std::string> nativeFrameHashes(const std::vector<double>& times, const std::string& mode) {
-    fs::path dir = freshFolder("web-native" + mode);
+    std::string folderName = "web-native";
+    for (char c : mode)
+        if (std::isalnum(static_cast<unsigned char>(c))) folderName += c;  // a mode may name a folder
+    fs::path dir = freshFolder(folderName);
     // The page packs the first console font of the system's folder: a font chosen by
     // SEVENTY_CONSOLE_FONT would give the native text screen other pixels.
     RunResult run = runSeventy("--headless --snapshot=" + timeList(times) + " --stop-after=" +
@@ -212,6 +220,57 @@ TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
     times.insert(times.end(), showMoments.begin(), showMoments.end());
     std::sort(times.begin(), times.end());
     checkFrames(server, times, "-m", "m&");
+}
+
+// A pack as the page gets it when dropped (?pack= stands for the drop in the frame runs): a zip of the sample
+// pack's data folder plays with the native frames of that folder; a damaged one shows the lines
+// of --check-data and plays nothing.
+TEST_F(WebPage, ADroppedPackPlaysOrShowsItsCheck) {
+    const fs::path dir = freshFolder("web-pack");
+    RunResult built = runCommand("'" SEVENTY_PACK_BINARY "' build '" SEVENTY_SAMPLE_PACK "/pack.toml' " + quoted(dir) + " 2>&1");
+    ASSERT_EQ(built.status, 0) << built.out;
+    std::vector<ZipFile> good, bad;
+    for (const DataFile& f : dataFiles()) {
+        const std::vector<uint8_t> bytes = readFile(dir / "dati" / f.name);
+        good.push_back({"mine/dati/" + std::string(f.name), std::string(bytes.begin(), bytes.end())});
+    }
+    bad.push_back({"dati/lick.raw", std::string(100, 'x')});
+    bad.push_back({"dati/tunna.pal", std::string(768, 'c')});
+    struct Served {
+        fs::path path;
+        ~Served() { fs::remove(path); }
+    } goodZip{siteDir / ("pack-good-" + std::to_string(getpid()) + ".zip")}, badZip{siteDir / ("pack-bad-" + std::to_string(getpid()) + ".zip")};
+    ASSERT_TRUE(writeTestFile(goodZip.path.string(), makeZip(good)));
+    ASSERT_TRUE(writeTestFile(badZip.path.string(), makeZip(bad)));
+
+    const std::vector<double> times = {32.0, 62.0};  // the bouncing ring, the still picture
+    const std::vector<std::string> native = nativeFrameHashes(times, "--data=" + quoted(dir));
+    EXPECT_EQ(pageTitle(server, "pack=" + goodZip.path.filename().string() + "&at=" + timeList(times)),
+              "seventy frame " + native[0] + " " + native[1]);
+
+    fs::create_directories(dir / "bad" / "dati");
+    for (const ZipFile& f : bad)
+        ASSERT_TRUE(writeTestFile((dir / "bad" / f.name).string(), std::vector<uint8_t>(f.data.begin(), f.data.end())));
+    for (const DataFile& f : dataFiles())
+        if (!fs::exists(dir / "bad" / "dati" / f.name)) fs::copy_file(fs::path(SEVENTY_DATA_DIR) / "dati" / f.name, dir / "bad" / "dati" / f.name);
+    RunResult check = runCommand("'" SEVENTY_BINARY "' --check-data=" + quoted(dir / "bad") + " 2>&1");
+    ASSERT_EQ(check.status, 1);
+    const std::string first = check.out.substr(0, check.out.find('\n'));
+    const std::string folder = (dir / "bad").string();
+    EXPECT_EQ(pageTitle(server, "pack=" + badZip.path.filename().string() + "&at=1"),
+              "seventy pack error: /pack" + first.substr(folder.size())) << check.out;
+
+    // Dragged from the file manager: the pack's folder is ready to play; the damaged zip shows
+    // its check.
+    const std::string page = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html";
+    auto drop = [&](const fs::path& what) {
+        return runCommand("timeout -k 5 180 python3 '" SEVENTY_SOURCE_DIR "/tests/web/drop_check.py' '" + page + "' " +
+                          quoted(what) + " 2>&1");
+    };
+    RunResult folderDrop = drop(dir / "dati");
+    EXPECT_NE(folderDrop.out.find("status The pack is ready."), std::string::npos) << folderDrop.out;
+    RunResult zipDrop = drop(badZip.path);
+    EXPECT_NE(zipDrop.out.find("status /pack" + first.substr(folder.size())), std::string::npos) << zipDrop.out;
 }
 
 // Before the show: with ?m the page shows the 8-bit title's text screen (as the native -m run
