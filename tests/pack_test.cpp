@@ -337,6 +337,9 @@ TEST(PackObjects, HostileObjFilesEndInALine) {
         {"a corner that is no index", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n", "not an index"},
         {"no faces", "v 0 0 0\n", "no faces"},
         {"one point", "v 1 1 1\nf 1 1 1\n", "no size"},
+        // A tiny object far from its origin: scaled to its size, its coordinates pass 32 bits.
+        {"far from its origin", "v 1000 1000 1000\nv 1000.0001 1000 1000\nv 1000 1000.0001 1000\nf 1 2 3\n",
+         "too far from its origin"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out;

@@ -322,6 +322,11 @@ bool buildObjectFile(const std::string& file, const PackEntry& entry, const std:
     if (!(half > 0)) return (fault = "every vertex lies at one point: the object has no size", false);
     const double units = entry.units > 0 ? entry.units : 10000.0 / half;
     if (half * units > 1e9) return (fault = "units make the object larger than a .3dr's coordinates can hold", false);
+    // The farthest coordinate counts too: an object far from its origin for its size would be
+    // scaled past the 32-bit integers the loader makes of its positions.
+    const double farthest = std::max({std::fabs(lo[0]), std::fabs(lo[1]), std::fabs(lo[2]), std::fabs(hi[0]), std::fabs(hi[1]), std::fabs(hi[2])});
+    if (farthest * units > 1e9)
+        return (fault = "the object lies too far from its origin for its size: its coordinates would pass what a .3dr holds", false);
     if (units != 1.0)
         for (PackMesh& m : meshes)
             for (Float3& p : m.positions)
