@@ -101,7 +101,7 @@ sanitize: test-deps
 # leaving its memory unreachable where no suppression can name it.
 define sanitize-window
 if command -v xvfb-run >/dev/null; then \
-  cd $(1) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+  cd $(1) && LSAN_OPTIONS="suppressions='$(CURDIR)/tests/lsan.supp'" \
     xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" ./seventy --stop-after=3; \
 else \
   echo "sanitize: xvfb-run is missing (Debian package xvfb): no windowed run"; \

@@ -66,8 +66,9 @@ void recordingBesideFfmpeg(benchmark::State& state, const std::string& size, int
     std::filesystem::create_directories(dir / "bin");
     {
         std::ofstream fake(dir / "bin" / "ffmpeg");
+        // It also writes the start of a Matroska file where it is told, as ffmpeg would.
         fake << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << shellQuoted((dir / "arguments").string())
-             << "\ncat <&3 > " << shellQuoted((dir / "sound").string()) << " &\ncat > " << shellQuoted((dir / "pictures").string())
+             << "\nfor out; do :; done\nprintf '\\032\\105\\337\\243' > \"$out\"\ncat <&3 > " << shellQuoted((dir / "sound").string()) << " &\ncat > " << shellQuoted((dir / "pictures").string())
              << "\nwait\n";
     }
     std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);

@@ -67,8 +67,21 @@ if [ ! -f "$prefix/lib/libopenmpt.a" ]; then
       --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile --without-portaudio \
       --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac --disable-openmpt123 \
       --disable-examples --disable-tests --disable-doxygen-doc CXXFLAGS=-O2 CFLAGS=-O2 &&
-    emmake make -j "$jobs" && emmake make install)
+    emmake make -j "$jobs")
+  # Copied by hand: libtool's install cannot take a folder whose path holds a space.
+  mkdir -p "$prefix/lib" "$prefix/include/libopenmpt"
+  cp "$openmpt_source/.libs/libopenmpt.a" "$prefix/lib/libopenmpt.a.new"
+  for header in libopenmpt.h libopenmpt.hpp libopenmpt_config.h libopenmpt_ext.h libopenmpt_ext.hpp \
+    libopenmpt_stream_callbacks_buffer.h libopenmpt_stream_callbacks_fd.h libopenmpt_stream_callbacks_file.h \
+    libopenmpt_version.h; do
+    cp "$openmpt_source/libopenmpt/$header" "$prefix/include/libopenmpt/"
+  done
+  mv "$prefix/lib/libopenmpt.a.new" "$prefix/lib/libopenmpt.a"
 fi
+
+# zlib's inflate, for the zipped packs dropped on the page: compiled with the show from Debian's source.
+zlib_source=$(fetch_source zlib)
+[ -f "$zlib_source/inflate.c" ] || { echo "build-web: $zlib_source holds no inflate.c" >&2; exit 1; }
 
 # The data folder comes from the native asset generator, the same bytes as the native show reads;
 # the page's icon is the 48x48 desktop icon it draws.
@@ -92,7 +105,8 @@ done
 [ -n "$font" ] || { echo "build-web: no 8x16 console font in /usr/share/consolefonts (install console-setup-linux)" >&2; exit 1; }
 
 emcmake cmake -S . -B "$out/show" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSEVENTY_BENCH=OFF \
-  -DSEVENTY_WEB_PREFIX="$prefix" -DSEVENTY_WEB_DATA="$root/$native/dati" -DSEVENTY_WEB_FONT="$font"
+  -DSEVENTY_WEB_PREFIX="$prefix" -DSEVENTY_WEB_DATA="$root/$native/dati" -DSEVENTY_WEB_FONT="$font" \
+  -DSEVENTY_WEB_ZLIB="$zlib_source"
 cmake --build "$out/show" -j "$jobs"
 
 site=$out/site

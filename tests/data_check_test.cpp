@@ -4,6 +4,7 @@
 
 #include "driver/datacheck.h"
 #include "music_builder.h"
+#include "pack_objects.h"
 #include "program_run.h"
 
 using namespace programrun;
@@ -33,7 +34,8 @@ RunResult checkData(const fs::path& dir) { return runCommand("'" SEVENTY_BINARY 
 TEST(DataCheck, TheShowsOwnFolderHasNoErrorAndItsCourse) {
     RunResult run = checkData(SEVENTY_DATA_DIR);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.find("(to mend:"), run.out.find("tunna.raw: warning")) << "no finding but, at most, a warning" << run.out;
+    EXPECT_EQ(run.out.find("(to mend:"), std::string::npos) << "no finding at all\n" << run.out;
+    EXPECT_NE(run.out.find("dati: no faults found"), std::string::npos) << run.out;
     for (const char* scene : {"title picture", "picture cube", "grey bar", "still picture", "stella", "tunnel"})
         EXPECT_NE(run.out.find(std::string("course: ") + scene), std::string::npos) << scene << "\n" << run.out;
     EXPECT_NE(run.out.find("the show lasts 2:18.2 and ends at order 16"), std::string::npos) << run.out;
@@ -78,6 +80,17 @@ TEST(DataCheck, EachFaultIsOneLineWithFileFaultAndMend) {
          "demo.s3m", "not a playable Scream Tracker 3 module: it is a FastTracker 2 module (XM)", 1},
         {"one mesh for scena", [](const fs::path& d) { fs::copy_file(d / "rimb.3dr", d / "scena.3dr", fs::copy_options::overwrite_existing); },
          "scena.3dr", "has 1 meshes; the scene needs at least 4", 1},
+        {"a view from inside",
+         [](const fs::path& d) {
+             PackEntry close;
+             close.distance = 300;
+             std::vector<uint8_t> bytes;
+             std::vector<std::string> notes;
+             std::string fault;
+             ASSERT_TRUE(buildObjectFile("fettu.3dr", close, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", bytes, notes, fault)) << fault;
+             ASSERT_TRUE(writeTestFile((d / "fettu.3dr").string(), bytes));
+         },
+         "fettu.3dr", "warning: its loaded viewing distance", 0},
         {"a damaged object", [](const fs::path& d) { fs::resize_file(d / "fettu.3dr", 100); }, "fettu.3dr", "damaged object file", 1},
         {"no W for stella", [&](const fs::path& d) { ASSERT_TRUE(writeTestFile((d / "demo.s3m").string(), noSync)); }, "demo.s3m",
          "warning: order 13 has no W02: stella's greeting frame 6 never shows", 0},

@@ -1,6 +1,7 @@
 // Tests of the module player: order sequences and wraps as heard, sync, W removal, headless runs,
 // the device and silent outputs, and the 70 Hz timer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -285,7 +286,8 @@ struct HeadlessCase {
 };
 
 void expectReproducibleRecordedRun(const HeadlessCase& c) {
-    std::string wav = (std::filesystem::temp_directory_path() / c.wavName).string();
+    // Of this process alone: suites of other checkouts run side by side in the same folder.
+    std::string wav = (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + c.wavName)).string();
     ShowRun first = runHeadless(c.module, c.start, c.polls, wav);
     ShowRun second = runHeadless(c.module, c.start, c.polls);
     EXPECT_EQ(first.ticks, static_cast<uint32_t>(c.polls));  // one timer tick per poll

@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/video_scaler.h"
 #include "platform/viewer_picture.h"
+#include "picture_files.h"
 #include "program_run.h"
 
 using namespace programrun;
@@ -54,17 +55,6 @@ std::vector<uint8_t> wavSamples(const std::filesystem::path& file) {
         at += 8 + size + (size & 1);
     }
     return {};
-}
-
-// One picture (a video frame or a PNG) decoded by ffmpeg to RGB.
-ScreenImage decodedPicture(const std::string& input, const std::string& select, int width, int height,
-                           const std::filesystem::path& raw) {
-    runCommand("ffmpeg -v error -y -i " + input + " " + select + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + quoted(raw));
-    ScreenImage image;
-    image.width = width;
-    image.height = height;
-    image.rgb = readFile(raw);
-    return image;
 }
 
 }  // namespace
@@ -246,6 +236,8 @@ TEST(RecordVideo, FaultsAreNamedBeforeTheShowStarts) {
         {"--record=" + quoted(dir / "show.avi"), "", "must end in .mp4 or .mkv"},
         {"--record=" + quoted(dir / "missing" / "show.mp4"), "", "does not exist"},
         {"--record=" + quoted(dir / "show.mp4") + " --record-size=1000x720", "", "must be 4:3"},
+        {"--record=" + quoted(dir / "show.mp4") + " --record-size=1920x1000", "", "or 16:9"},
+        {"--record=" + quoted(dir / "show.mp4") + " --record-size=48x27", "", "16:9 with an even height"},
         {"--record=" + quoted(dir / "show.mp4"), "env PATH=" + quoted(dir / "nowhere"), "install the package \"ffmpeg\""},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,11 @@
 // The recording's scaler against a model that integrates the enlarged screen exactly, and its workers' order.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
+#include "base/sha256.h"
 #include "platform/video_scaler.h"
 
 namespace {
@@ -137,4 +139,18 @@ TEST(VideoScaler, WorkersGiveThePicturesBackInOrder) {
     while (takeScaledPicture(*scaler, picture, true)) append();
     EXPECT_FALSE(takeScaledPicture(*scaler, picture, true)) << "nothing is left on its way";
     EXPECT_TRUE(stream == wanted);
+}
+
+// The lanes and the plain loops compute the same sums: every build (with SSE2 or without) makes
+// these bytes, so a recording's pictures do not depend on the build.
+TEST(VideoScaler, EveryBuildMakesTheSamePictures) {
+    std::vector<uint8_t> all;
+    uint32_t seed = 7;
+    for (auto [inWidth, inHeight, width, height] : {std::array{320, 200, 960, 720}, std::array{640, 480, 960, 720},
+                                                   std::array{37, 23, 100, 75}, std::array{720, 400, 320, 240}}) {
+        VideoBytes out;
+        scaleToVideo(randomPicture(inWidth, inHeight, seed++), width, height, out);
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(sha256Hex(all), "ee76fe33a402b56808662876287ff62b7581e13a4f323f61541c7f822f92eb1e");
 }

@@ -49,7 +49,18 @@ TEST(ViewerOptions, ValuesReachThePlatformOptions) {
     EXPECT_EQ(p.presses[1].second, 5.5);
     EXPECT_EQ(line.showArguments, std::vector<std::string>{"-m"});
 
+    CommandLine looks = parse({"--look=scanlines", "--screenshot=seen", "--volume=0", "--flash-report=f.csv", "--gentle"});
+    ASSERT_EQ(looks.error, "");
+    EXPECT_EQ(looks.platform.look, Look::scanlines);
+    EXPECT_EQ(looks.platform.screenshot, ScreenshotKind::seen);
+    EXPECT_EQ(looks.platform.volume, 0);
+    EXPECT_TRUE(looks.platform.flashReport && looks.platform.headless) << "the flash check runs headless";
+    EXPECT_EQ(looks.platform.flashReportFile, "f.csv");
+    EXPECT_NE(parse({"--flash-report", "--record=a.mkv"}).error.find("--flash-report"), std::string::npos);
+
     CommandLine defaults = parse({});
+    EXPECT_EQ(defaults.platform.look, Look::sharp) << "today's picture";
+    EXPECT_EQ(defaults.platform.screenshot, ScreenshotKind::both);
     EXPECT_EQ(defaults.platform.startOrder, 16) << "the whole show, from the title";
     EXPECT_FALSE(defaults.platform.gentle) << "--gentle is asked for, never on by itself";
     EXPECT_FALSE(defaults.platform.headless);
@@ -61,7 +72,8 @@ TEST(ViewerOptions, WrongValuesAreNamed) {
     for (const char* wrong : {"--start=256", "--start=-1", "--start=x", "--record-size=960", "--record-size=ax720",
                               "--aspect=16:9", "--filter=blur", "--av-offset=5000", "--av-offset=soon", "--press=F12",
                               "--press=NoSuchKey@1", "--press=P@-1", "--gentle=yes", "--record",
-                              "--record-audio=window.wav", "--frame-rates=1"}) {
+                              "--record-audio=window.wav", "--frame-rates=1", "--look=tv", "--look=", "--screenshot=all",
+                              "--volume=101", "--volume=-1", "--volume=50.5", "--flash-report=", "--no-config=1", "--config"}) {
         CommandLine line = parse({wrong});
         std::string name = std::string(wrong).substr(0, std::string(wrong).find('='));
         EXPECT_EQ(line.error.rfind("option " + name + ":", 0), 0u) << wrong << ": " << line.error;

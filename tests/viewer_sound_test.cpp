@@ -1,9 +1,10 @@
-// Sound controls in a window run through SDL's disk driver: M mutes, --av-offset delays (Xvfb).
+// Sound controls in a window run through SDL's disk driver: M mutes, --av-offset delays, --volume (Xvfb).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/music_player.h"
 #include "program_run.h"
 
 using namespace programrun;
@@ -51,4 +52,32 @@ TEST(ViewerSound, MuteSilencesAndANegativeOffsetDelaysTheSound) {
     EXPECT_LT(firstSound(muted), size_t{24000});
     EXPECT_TRUE(std::all_of(muted.begin() + 2 * 36000, muted.end(), [](int16_t v) { return v == 0; }))
         << "sound after M";
+}
+
+// The volume's gain is the square of its share: half the volume is a quarter of the level.
+TEST(ViewerSound, VolumeScalesTheDevicesSamples) {
+    std::vector<int16_t> samples = {32767, -32768, 1000, -1000, 0};
+    std::vector<int16_t> full = samples;
+    applyVolume(full.data(), full.size(), 100);
+    EXPECT_EQ(full, samples);
+    applyVolume(samples.data(), samples.size(), 50);
+    EXPECT_EQ(samples, (std::vector<int16_t>{8191, -8192, 250, -250, 0}));
+    applyVolume(samples.data(), samples.size(), 0);
+    EXPECT_EQ(samples, (std::vector<int16_t>{0, 0, 0, 0, 0}));
+    // In a window: --volume=50 plays the title's music at a quarter of its level.
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::filesystem::path dir = freshFolder("window-volume");
+    std::vector<int16_t> plain = heard(dir, "plain", "--no-config --press=Escape@1");
+    std::vector<int16_t> half = heard(dir, "half", "--no-config --volume=50 --press=Escape@1");
+    const size_t a = firstSound(plain), b = firstSound(half);
+    ASSERT_LT(a, size_t{24000});
+    ASSERT_GT(plain.size(), 2 * (a + 9600));
+    ASSERT_GT(half.size(), 2 * (b + 9600));
+    int64_t loud = 0, quiet = 0;
+    for (size_t i = 0; i < 2 * 9600; ++i) {
+        loud += std::abs(int{plain[2 * a + i]});
+        quiet += std::abs(int{half[2 * b + i]});
+    }
+    ASSERT_GT(loud, 0);
+    EXPECT_NEAR(static_cast<double>(quiet) / static_cast<double>(loud), 0.25, 0.02);
 }

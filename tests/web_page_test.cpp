@@ -1,11 +1,11 @@
 // The web page (build-web/site, written by `make web`) in headless Chromium: the frames of
 // ?at=T hash as the native headless snapshots at the same moments, in normal and 8-bit mode, and
-// ten seconds of the show played in real time make at least 60 frames a second with a clean console.
+// ten seconds of the show played in real time make at least 60 frames a second with a clean console;
+// a zipped pack played in the page gives the frames of the same pack played natively.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +25,12 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "driver/datacheck.h"
+#include "looks/looks.h"
+#include "music_builder.h"
+#include "picture_files.h"
 #include "program_run.h"
+#include "zip_builder.h"
 
 extern char** environ;
 
@@ -42,19 +48,6 @@ const std::vector<double> showMoments = {1.0,  8.0,  14.0, 17.0,  20.0, 28.0,  3
                                          74.0, 78.0, 82.0, 88.0,  92.0, 97.0,  104.0, 108.0, 110.0,
                                          115.0, 118.0, 122.0, 126.0, 130.0, 134.0, 136.0, 138.0};
 
-// The RGB rows of a PNG snapshot (8 bits a channel), as one byte string; empty when unreadable.
-std::vector<uint8_t> readPngRgb(const fs::path& path) {
-    std::vector<uint8_t> rgb;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-    png_image_free(&image);
-    return rgb;
-}
-
 std::string timeList(const std::vector<double>& times) {
     std::ostringstream out;
     for (size_t i = 0; i < times.size(); ++i) out << (i ? "," : "") << times[i];
@@ -63,7 +56,10 @@ std::string timeList(const std::vector<double>& times) {
 
 // SHA-256 of the native headless snapshots at `times` (in that order).
 std::vector<std::string> nativeFrameHashes(const std::vector<double>& times, const std::string& mode) {
-    fs::path dir = freshFolder("web-native" + mode);
+    std::string folderName = "web-native";
+    for (char c : mode)
+        if (std::isalnum(static_cast<unsigned char>(c))) folderName += c;  // a mode may name a folder
+    fs::path dir = freshFolder(folderName);
     // The page packs the first console font of the system's folder: a font chosen by
     // SEVENTY_CONSOLE_FONT would give the native text screen other pixels.
     RunResult run = runSeventy("--headless --snapshot=" + timeList(times) + " --stop-after=" +
@@ -74,7 +70,7 @@ std::vector<std::string> nativeFrameHashes(const std::vector<double>& times, con
     for (double t : times) {
         char name[32];
         std::snprintf(name, sizeof name, "s-%06.2f.png", t);
-        std::vector<uint8_t> rgb = readPngRgb(dir / name);
+        std::vector<uint8_t> rgb = readPng(dir / name).rgb;
         EXPECT_FALSE(rgb.empty()) << "no native snapshot " << (dir / name);
         hashes.push_back(rgb.empty() ? "" : sha256Hex(rgb));
     }
@@ -148,14 +144,14 @@ std::string chromiumCommand() {
 }
 
 // The page's document after the run of `query` (dumped once it has nothing left to do).
-std::string pageDom(const SiteServer& server, const std::string& query) {
+std::string pageDom(const SiteServer& server, const std::string& query, const std::string& flags = "") {
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html?" + query;
-    return runCommand(chromiumCommand() + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null").out;
+    return runCommand(chromiumCommand() + flags + " --virtual-time-budget=600000 --dump-dom '" + url + "' 2>/dev/null").out;
 }
 
 // The page's title after the run of `query`.
-std::string pageTitle(const SiteServer& server, const std::string& query) {
-    RunResult run{pageDom(server, query), 0};
+std::string pageTitle(const SiteServer& server, const std::string& query, const std::string& flags = "") {
+    RunResult run{pageDom(server, query, flags), 0};
     size_t open = run.out.find("<title>"), close = run.out.find("</title>");
     if (open == std::string::npos || close == std::string::npos || close < open) return "";
     return run.out.substr(open + 7, close - open - 7);
@@ -212,6 +208,86 @@ TEST_F(WebPage, EightBitFramesHashAsNativeSnapshots) {
     times.insert(times.end(), showMoments.begin(), showMoments.end());
     std::sort(times.begin(), times.end());
     checkFrames(server, times, "-m", "m&");
+}
+
+// ?look=L draws the picture as seen on the canvas at its size on the screen: the page's hash of it
+// is that of the native snapshot drawn with the look at that size (the window's and the seen
+// screenshot's pixels), for the scan lines and the CRT.
+TEST_F(WebPage, SeenFramesAreTheNativeSnapshotWithItsLook) {
+    fs::path dir = freshFolder("web-look");
+    RunResult run = runSeventy("--no-config --headless --snapshot=40 --stop-after=40.1 --snapshot-prefix=" + quoted(dir / "s"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const ScreenImage native = readPng(dir / "s-040.00.png");
+    ASSERT_EQ(native.rgb.size(), size_t{320 * 200 * 3});
+    for (const char* look : {"scanlines", "crt"}) {
+        // "seventy frame RAW seen WxH SEEN"
+        // A 1280x960 view: the picture at 4 times its width, where the CRT look is drawn.
+        const std::vector<std::string> got =
+            words(pageTitle(server, std::string("look=") + look + "&at=40", " --window-size=1280,960"));
+        ASSERT_EQ(got.size(), 6u) << look;
+        EXPECT_EQ(got[2], sha256Hex(native.rgb)) << look;
+        EXPECT_EQ(got[3], "seen");
+        int width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(got[4].c_str(), "%dx%d", &width, &height), 2) << got[4];
+        Look chosen = Look::sharp;
+        ASSERT_TRUE(parseLook(look, chosen));
+        LookCache cache;
+        ScreenImage seen;
+        drawLook(native, chosen, width, height, seen, cache);
+        EXPECT_EQ(got[5], sha256Hex(seen.rgb)) << look << " at " << got[4];
+        EXPECT_EQ(lookDrawn(chosen, 320, 200, width, height), chosen) << got[4];
+    }
+}
+
+// A pack as the page gets it when dropped (?pack= stands for the drop in the frame runs): a zip of the sample
+// pack's data folder plays with the native frames of that folder; a damaged one shows the lines
+// of --check-data and plays nothing.
+TEST_F(WebPage, ADroppedPackPlaysOrShowsItsCheck) {
+    const fs::path dir = freshFolder("web-pack");
+    RunResult built = runCommand("'" SEVENTY_PACK_BINARY "' build '" SEVENTY_SAMPLE_PACK "/pack.toml' " + quoted(dir) + " 2>&1");
+    ASSERT_EQ(built.status, 0) << built.out;
+    std::vector<ZipFile> good, bad;
+    for (const DataFile& f : dataFiles()) {
+        const std::vector<uint8_t> bytes = readFile(dir / "dati" / f.name);
+        good.push_back({"mine/dati/" + std::string(f.name), std::string(bytes.begin(), bytes.end())});
+    }
+    bad.push_back({"dati/lick.raw", std::string(100, 'x')});
+    bad.push_back({"dati/tunna.pal", std::string(768, 'c')});
+    struct Served {
+        fs::path path;
+        ~Served() { fs::remove(path); }
+    } goodZip{siteDir / ("pack-good-" + std::to_string(getpid()) + ".zip")}, badZip{siteDir / ("pack-bad-" + std::to_string(getpid()) + ".zip")};
+    ASSERT_TRUE(writeTestFile(goodZip.path.string(), makeZip(good)));
+    ASSERT_TRUE(writeTestFile(badZip.path.string(), makeZip(bad)));
+
+    const std::vector<double> times = {32.0, 62.0};  // the bouncing ring, the still picture
+    const std::vector<std::string> native = nativeFrameHashes(times, "--data=" + quoted(dir));
+    EXPECT_EQ(pageTitle(server, "pack=" + goodZip.path.filename().string() + "&at=" + timeList(times)),
+              "seventy frame " + native[0] + " " + native[1]);
+
+    fs::create_directories(dir / "bad" / "dati");
+    for (const ZipFile& f : bad)
+        ASSERT_TRUE(writeTestFile((dir / "bad" / f.name).string(), std::vector<uint8_t>(f.data.begin(), f.data.end())));
+    for (const DataFile& f : dataFiles())
+        if (!fs::exists(dir / "bad" / "dati" / f.name)) fs::copy_file(fs::path(SEVENTY_DATA_DIR) / "dati" / f.name, dir / "bad" / "dati" / f.name);
+    RunResult check = runCommand("'" SEVENTY_BINARY "' --check-data=" + quoted(dir / "bad") + " 2>&1");
+    ASSERT_EQ(check.status, 1);
+    const std::string first = check.out.substr(0, check.out.find('\n'));
+    const std::string folder = (dir / "bad").string();
+    EXPECT_EQ(pageTitle(server, "pack=" + badZip.path.filename().string() + "&at=1"),
+              "seventy pack error: /pack" + first.substr(folder.size())) << check.out;
+
+    // Dragged from the file manager: the pack's folder is ready to play; the damaged zip shows
+    // its check.
+    const std::string page = "http://127.0.0.1:" + std::to_string(server.port) + "/index.html";
+    auto drop = [&](const fs::path& what) {
+        return runCommand("timeout -k 5 180 python3 '" SEVENTY_SOURCE_DIR "/tests/web/drop_check.py' '" + page + "' " +
+                          quoted(what) + " 2>&1");
+    };
+    RunResult folderDrop = drop(dir / "dati");
+    EXPECT_NE(folderDrop.out.find("status The pack is ready."), std::string::npos) << folderDrop.out;
+    RunResult zipDrop = drop(badZip.path);
+    EXPECT_NE(zipDrop.out.find("status /pack" + first.substr(folder.size())), std::string::npos) << zipDrop.out;
 }
 
 // Before the show: with ?m the page shows the 8-bit title's text screen (as the native -m run

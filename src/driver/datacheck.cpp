@@ -213,7 +213,13 @@ void checkObject(const std::string& name, const std::string& path, const std::ve
                 "has " + std::to_string(object.meshes.size()) + " meshes; the scene needs at least " +
                     std::to_string(need.meshes) + " (" + need.why + ")",
                 "give the object at least " + std::to_string(need.meshes) + " meshes (OBJ objects or groups)");
-    if (name == "stella.3dr" && object.viewpoints[0].viewDistance < 150 + 512 + 100)
+    // The bouncing object's scene sets a viewpoint of its own; the others start from the file's.
+    if (name != "rimb.3dr" && object.viewpoints[0].viewDistance <= 512)
+        add(report, Severity::warning, path,
+            "its loaded viewing distance " + std::to_string(object.viewpoints[0].viewDistance) +
+                " is no more than the object's half-size (512): the view starts inside it",
+            "move the first viewpoint's eye further from its target (seventy-pack build's distance = 1000 or more)");
+    else if (name == "stella.3dr" && object.viewpoints[0].viewDistance < 150 + 512 + 100)
         add(report, Severity::warning, path,
             "its loaded viewing distance " + std::to_string(object.viewpoints[0].viewDistance) +
                 " is not well above 662: the scene brings it up to 512 nearer and draws a silhouette 100 nearer still",

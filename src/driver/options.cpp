@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/viewer.h"
 #include "study/views.h"
@@ -239,6 +240,25 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (needValue() && !parseDecimal(value, 3, -1000000, 1000000, microseconds))
                 bad("must be a number of milliseconds from -1000 to 1000");
             p.avOffsetMs = static_cast<double>(microseconds) / 1000;
+        } else if (name == "look") {
+            if (needValue() && !parseLook(value, p.look)) bad("must be sharp, scanlines or crt");
+        } else if (name == "screenshot") {
+            constexpr const char* kinds[] = {"raw", "seen", "both"};
+            const auto kind = std::find(std::begin(kinds), std::end(kinds), value);
+            if (needValue() && kind == std::end(kinds)) bad("must be raw, seen or both");
+            if (kind != std::end(kinds)) p.screenshot = static_cast<ScreenshotKind>(kind - std::begin(kinds));
+        } else if (name == "volume") {
+            if (needValue() && !parseInteger(value, p.volume, 0, 100)) bad("must be a whole number from 0 to 100");
+        } else if (name == "flash-report") {
+            p.flashReport = true;
+            if (hasValue) {
+                if (value.empty()) bad("needs a file name after = (or no = at all)");
+                p.flashReportFile = value;
+            }
+        } else if (name == "config") {
+            if (needValue()) line.configFile = value;
+        } else if (name == "no-config") {
+            if (noValue()) line.noConfig = true;
         } else if (name == "frame-rates") {
             if (noValue()) p.printRates = true;
         } else if (name == "screenshot-dir") {
@@ -253,6 +273,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             bad("unknown option (see --help)");
         }
     }
+    // The flash check measures the deterministic headless run; a video of it is made apart.
+    if (p.flashReport && !p.recordVideo.empty() && line.error.empty())
+        line.error = "option --flash-report: measures a headless run; make the video in a run of its own";
+    if (p.flashReport) p.headless = true;
     // A recording runs on the virtual clock, as fast as the machine can make its frames.
     if (!p.recordVideo.empty()) p.headless = true;
     // A window's sound goes to the sound card as it plays; only a headless run renders it for a file.
@@ -294,15 +318,28 @@ const char* helpText() {
            "  --av-offset=MS       show the picture MS milliseconds later (negative: earlier) to\n"
            "                       match a sound device's delay\n"
            "  --frame-rates        window: at the end, print the frames made and shown per second\n"
-           "  --gentle             soften full-screen flashes (for viewers sensitive to flashing light)\n"
+           "  --look=KIND          sharp (default), scanlines (each line of the 200- and 400-line\n"
+           "                       modes twice, the second darker) or crt (aperture mask, scan lines\n"
+           "                       and a glow at whole scales of 3 or more); V switches in the window\n"
+           "  --volume=N           the window's sound volume, 0 to 100 (default 100; Up and Down)\n"
+           "  --gentle             soften flashes, full-screen and of parts of the picture (for\n"
+           "                       viewers sensitive to flashing light)\n"
+           "  --flash-report[=F]   run headless and measure every frame against WCAG 2.3.1 (general\n"
+           "                       and red flashes); print the seconds that fail, F.csv: every frame\n"
            "  --screenshot-dir=DIR where F12 writes its screenshots (default: the folder seventy in\n"
            "                       $XDG_PICTURES_DIR or ~/Pictures, else the current folder)\n"
+           "  --screenshot=KIND    what F12 writes: raw (the emulated screen), seen (the picture as\n"
+           "                       the window shows it: size, aspect, look) or both (default)\n"
+           "  --config=FILE        read the settings from FILE instead of\n"
+           "                       $XDG_CONFIG_HOME/seventy/seventy.conf (default ~/.config)\n"
+           "  --no-config          read no settings file\n"
            "  --press=KEY@S,...    press keys at these times in seconds (such as P@5,F12@5.5)\n"
            "  --view=NAME,...      x-ray views over the picture of snapshots, recordings and the\n"
            "                       window: palette, grid, wireframe, depth, texture, music\n"
            "  --record=FILE        make a video (.mp4 or .mkv) of the show with its sound through\n"
            "                       ffmpeg, on the virtual clock, faster than real time\n"
-           "  --record-size=WxH    the video's picture size, 4:3 (default 960x720, at most 5760x4320)\n"
+           "  --record-size=WxH    the video's picture size, 4:3 (default 960x720, at most 5760x4320),\n"
+           "                       or 16:9 such as 1920x1080 or 3840x2160 (the 4:3 picture in the middle)\n"
            "  --record-audio=FILE  with --headless: write the rendered sound to a WAV file\n"
            "  --headless           no window and no sound: run on a virtual clock, as fast as possible\n"
            "  --snapshot=T1,T2     headless: write the screen at these times (seconds) to PNG files\n"
@@ -312,7 +349,8 @@ const char* helpText() {
            "\n"
            "Keys in the window: Escape ends the show; P pauses and resumes; F12 writes a screenshot;\n"
            "O shows the music position, sync value and the frames made and shown per second; M mutes;\n"
-           "Alt+Enter toggles full screen; H or F1 shows every key; 1 to 6 switch the x-ray views\n"
+           "Up and Down change the volume; V switches the look; Alt+Enter toggles full screen;\n"
+           "H or F1 shows every key; 1 to 6 switch the x-ray views\n"
            "(palette, grid, wireframe, depth, texture, music) and 0 turns them off.\n"
            "\n"
            "SIGINT (Ctrl+C), SIGTERM and SIGHUP end the show through its shutdown (recordings are\n"

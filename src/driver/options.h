@@ -19,6 +19,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool dataDirGiven = false;  // --data was given: no search, its faults are named
+    std::string configFile;     // --config: the settings file to read instead of the usual one
+    bool noConfig = false;      // --no-config: no settings file is read
     std::string checkDataDir;   // --check-data=DIR: check DIR/dati and exit
     std::string error;  // non-empty: the command line is wrong (the message says why)
 };

@@ -13,9 +13,11 @@
 #include "driver/datadir.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
+#include "driver/settings_line.h"
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
+#include "looks/flash_report.h"
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/music.h"
@@ -63,6 +65,16 @@ int reportNoDisplay(const std::string& problem) {
     std::fprintf(stderr, "seventy: %s; use --headless to play without a window, or --record=FILE.mp4 to make a video\n",
                  problem.c_str());
     return 1;
+}
+
+// Writes the output the set-up screen chose into the settings file (a failure is said, no more).
+void keepSoundChoice(const std::string& settingsFile) {
+    SoundChoice choice;
+    choice.given = true;
+    musicSoundSetup(choice.device, choice.silent, choice.rate);
+    std::string error;
+    if (!saveSoundChoice(settingsFile, choice, error))
+        std::fprintf(stderr, "seventy: the sound set-up's choice is not kept: %s\n", error.c_str());
 }
 
 }  // namespace
@@ -129,6 +141,19 @@ int runWholeShow(int argc, const char* const* argv) {
             std::printf("%s\n", text.c_str());
         if (report.findings.empty()) std::printf("%s: no faults found\n", assetPath(line.checkDataDir, "dati").c_str());
         return report.errors() ? 1 : 0;
+    }
+    // The settings file's options, then the command line's own, which win; a bad line of the
+    // file is named and skipped.
+    const std::string settingsFile = settingsFileFor(line);
+    const Settings settings = settingsFile.empty() ? Settings{} : readSettingsFile(settingsFile);
+    {
+        std::vector<std::string> problems;
+        line = withSettings(argc, argv, settings, problems);
+        for (const std::string& problem : problems) std::fprintf(stderr, "seventy: %s\n", problem.c_str());
+        if (!line.error.empty()) {
+            std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
+            return 2;
+        }
     }
     // Without --data the data is looked for in the usual places; none holding it is said now.
     if (!line.dataDirGiven) {
@@ -199,7 +224,10 @@ int runWholeShow(int argc, const char* const* argv) {
     int chosen = 0;
     if (show.configurationRequest) {
         configured = true;
+        // The set-up screen starts at the choice it was last accepted with, which it then keeps.
+        if (settings.sound.given) musicOfferSoundSetup(settings.sound.device, settings.sound.silent, settings.sound.rate);
         chosen = musicConfigure();
+        if (musicSetupAccepted() && !settingsFile.empty()) keepSoundChoice(settingsFile);
     } else if (musicDetectDevice() == 0) {
         configured = true;
         chosen = musicConfigure();
@@ -282,7 +310,9 @@ int runWholeShow(int argc, const char* const* argv) {
     finishRecording();
     // A requested snapshot the show never reached is an output that was not made.
     if (reportMissedSnapshots()) status = 1;
-    if (recordingFailed() || outputFailed()) status = 1;
+    // The flash check's report, before the hint line; a failing second is the run's failure.
+    finishFlashReport();
+    if (recordingFailed() || outputFailed() || flashReportFailed()) status = 1;
     setTextMode();
     if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
     platformShutdown();

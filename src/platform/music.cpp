@@ -193,6 +193,22 @@ void musicSetPaused(bool paused) {
 }
 
 void musicSetMuted(bool muted) { playerSetMuted(muted); }
+void musicSetVolume(int percent) { playerSetVolume(percent); }
+void musicOfferSoundSetup(const std::string& device, bool silent, int rate) {
+    SoundSetup setup = playerSoundSetup();
+    setup.deviceName = device;
+    setup.silent = silent;
+    for (int32_t offered : mixingRates())
+        if (offered == rate) setup.sampleRate = rate;
+    playerOfferSetup(setup);
+}
+bool musicSetupAccepted() { return !scripted() && playerSetupAccepted(); }
+void musicSoundSetup(std::string& device, bool& silent, int& rate) {
+    const SoundSetup setup = playerSoundSetup();
+    device = setup.deviceName;
+    silent = setup.silent;
+    rate = setup.sampleRate;
+}
 void musicSetAvOffset(double milliseconds) { playerSetAvOffset(milliseconds); }
 
 const std::vector<int16_t>& lastRenderedAudio() { return playerLastRenderedAudio(); }

@@ -47,6 +47,17 @@ void musicClose();
 void musicSetPaused(bool paused);
 // The viewer's mute: the device plays silence while the module goes on as before.
 void musicSetMuted(bool muted);
+// The -s set-up screen's starting choice (as it was accepted last time): the device's name
+// (empty: the system default), no sound, and the mixing rate (one the screen offers, else the
+// default stays). Called after musicStartup, before musicConfigure.
+void musicOfferSoundSetup(const std::string& device, bool silent, int rate);
+// Whether the last musicConfigure showed the set-up screen and the user accepted it.
+bool musicSetupAccepted();
+// The output in use after musicConfigure (or detection): its device, no sound, its rate.
+void musicSoundSetup(std::string& device, bool& silent, int& rate);
+// --volume, Up and Down: the device's loudness, 0..100 % (headless renders and recordings keep
+// the module's own level).
+void musicSetVolume(int percent);
 // --av-offset: the picture follows the sound this many milliseconds later (negative: earlier, by
 // delaying the sound), to match a device whose delay differs from the one reported.
 void musicSetAvOffset(double milliseconds);

@@ -49,6 +49,8 @@ struct PlayerState {
     int activeModule = 0;                                // 0: nothing plays
     bool paused = false;  // the viewer's pause: the device plays silence, nothing advances
     bool muted = false;   // the viewer's mute: the module advances, the device plays silence
+    int volume = 100;     // --volume, Up and Down: the device's level in percent
+    bool setupAccepted = false;  // the set-up screen was shown and accepted
     double avOffsetMs = 0;          // --av-offset: the picture this much later than the sound
     std::deque<int16_t> delayLine;  // a negative offset delays the sound by -avOffsetMs
     int playHandle = 0;
@@ -134,6 +136,7 @@ void audioCallback(void*, Uint8* stream, int length) {
     s.callbackTime = std::chrono::steady_clock::now();
     delaySound(s, reinterpret_cast<int16_t*>(stream), frames, r->sampleRate);
     if (s.muted) std::memset(stream, 0, static_cast<size_t>(length));
+    applyVolume(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 2, s.volume);
 }
 
 // Frames per device buffer: about 10 ms, a power of two as SDL prefers. In a browser the buffer
@@ -325,6 +328,7 @@ int playerConfigure() {
     }
     SoundSetup setup = s.setup;
     int result = runSoundSetupScreen(devices, setup);
+    s.setupAccepted = result == 1;
     if (result < 0) return playerDetectDevice();
     if (result == 0) return 0;
     closeDevice(s);  // musicInit opens the chosen one
@@ -574,6 +578,18 @@ void playerSetAvOffset(double milliseconds) {
     s.delayLine.clear();
 }
 
+void playerSetVolume(int percent) {
+    PlayerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.volume = std::clamp(percent, 0, 100);
+}
+
+void applyVolume(int16_t* samples, size_t count, int percent) {
+    if (percent >= 100) return;
+    const auto gain = static_cast<int32_t>(std::max(percent, 0) * std::max(percent, 0) * 65536 / 10000);
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
+}
+
 void playerSetMuted(bool muted) {
     PlayerState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -583,3 +599,6 @@ void playerSetMuted(bool muted) {
 const std::vector<int16_t>& playerLastRenderedAudio() { return state().lastAudio; }
 
 SoundSetup playerSoundSetup() { return state().setup; }
+
+void playerOfferSetup(const SoundSetup& setup) { state().setup = setup; }
+bool playerSetupAccepted() { return state().setupAccepted; }

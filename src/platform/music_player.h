@@ -67,7 +67,15 @@ void playerFreeModule(int moduleHandle);
 void playerClose();
 void playerSetPaused(bool paused);
 void playerSetMuted(bool muted);
+void playerSetVolume(int percent);
+// The device's samples at `percent` % (0..100) of their level, in place: a gain of
+// percent^2 / 10000 (loudness follows it more evenly than a straight line), in Q16.
+void applyVolume(int16_t* samples, size_t count, int percent);
 void playerSetAvOffset(double milliseconds);
 const std::vector<int16_t>& playerLastRenderedAudio();
 // The output the player uses (after detection, configuration or musicInit's fallback).
 SoundSetup playerSoundSetup();
+// The set-up screen's starting choice (after playerStartup).
+void playerOfferSetup(const SoundSetup& setup);
+// Whether the last playerConfigure showed the set-up screen and it was accepted.
+bool playerSetupAccepted();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/arith.h"
+#include "looks/flash_report.h"
 #include "platform/display.h"
 #include "platform/interrupt.h"
 #include "platform/machine.h"
@@ -92,6 +93,7 @@ void platformStartup(const PlatformOptions& options) {
     if (!options.headless && !windowOpen(options)) setDisplayAvailable(false);
     if (windowIsOpen()) startViewer(options);
     if (!options.recordVideo.empty()) startRecording(options);
+    if (options.flashReport) startFlashReport(options);
 }
 
 bool reportMissedSnapshots() {
@@ -106,6 +108,7 @@ bool reportMissedSnapshots() {
 void platformShutdown() {
     reportMissedSnapshots();
     finishRecording();
+    finishFlashReport();
     windowClose();
     stopStudy();
 }

@@ -5,8 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "looks/looks.h"
+
 // How the window enlarges the picture: whole pixels then a smooth fit, plain nearest, or smooth.
 enum class PictureFilter { sharp, nearest, linear };
+
+// What F12 writes: the emulated screen as it is, the picture as seen in the window, or both.
+enum class ScreenshotKind { raw, seen, both };
 
 // Options of this port (given as --name=value), taken out of the argument list before the
 // show's own options are read.
@@ -23,7 +28,7 @@ struct PlatformOptions {
     bool scriptedMusic = false;         // a scripted stand-in timeline instead of the module
     // Options of the viewer: recording, start order, picture and sound.
     std::string recordVideo;            // --record: headless run into this .mp4 or .mkv file
-    int recordWidth = 960, recordHeight = 720;  // --record-size: the video's 4:3 picture
+    int recordWidth = 960, recordHeight = 720;  // --record-size: the video's size (4:3, or 16:9 pillarboxed)
     int startOrder = 16;                // --start: the music's first order (16: the whole show)
     bool gentle = false;                // --gentle: full-screen flashes softened when shown
     bool squarePixels = false;          // --aspect=square: pixels shown square instead of 4:3
@@ -31,6 +36,11 @@ struct PlatformOptions {
     double avOffsetMs = 0;              // --av-offset: picture this much later than the sound
     bool printRates = false;            // --frame-rates: frames made and shown per second, at the end
     std::string screenshotDir;          // --screenshot-dir: where F12 writes (empty: the pictures folder)
+    ScreenshotKind screenshot = ScreenshotKind::both;  // --screenshot: what F12 writes
+    Look look = Look::sharp;            // --look: how the picture is drawn (window, seen screenshots, videos, page)
+    int volume = 100;                   // --volume: the window's sound, 0..100 %
+    bool flashReport = false;           // --flash-report: measure every frame of a headless run for flashes
+    std::string flashReportFile;        // --flash-report=FILE.csv: and write the measures of every frame
     std::vector<std::pair<std::string, double>> presses;  // --press: keys pressed at given times
     uint8_t views = 0;                  // --view: x-ray views in snapshots, recordings and the window (study/views.h)
     std::vector<std::string> extra;

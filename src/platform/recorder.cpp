@@ -31,6 +31,8 @@
 #include "platform/interrupt.h"
 #include "platform/music.h"
 #include "platform/video_scaler.h"
+#include "looks/gentle.h"
+#include "looks/looks.h"
 #include "platform/viewer_picture.h"
 #include "study/study.h"
 
@@ -86,8 +88,12 @@ struct Recorder {
     int output = -1;    // the video file, open and locked for this run while ffmpeg writes it
     PipeOut video, audio;
     bool gentle = false;
-    FlashSoftener softener;
+    GentleSoftener softener;
     ScreenImage screen;
+    int pictureWidth = 960;        // the 4:3 picture inside the video (narrower in a 16:9 one)
+    Look look = Look::sharp;       // the look, drawn here at the picture's size
+    LookCache lookCache;
+    ScreenImage seen, framed;
     VideoScalerHandle scaler;
     VideoBytes picture;  // the last picture taken from the scaler, or a spent buffer
     int64_t ticks = 0;
@@ -288,8 +294,18 @@ void recordTick() {
 
     // The picture the monitor shows during the tick that ends now.
     captureScreen(r.screen);
-    if (r.gentle) softenFlashes(r.softener, r.screen, 1.0 / ticksPerSecond);
-    addOutputViews(r.screen, r.width);  // --view: drawn over the softened picture
+    if (r.gentle) softenGently(r.softener, r.screen, 1.0 / ticksPerSecond);
+    addOutputViews(r.screen, r.pictureWidth);  // --view: drawn over the softened picture
+    // A look, or a 16:9 video: the picture is drawn here at its size (with the look) and placed
+    // between black bars; the scaler then only turns it into video levels.
+    if (r.look != Look::sharp || r.pictureWidth != r.width) {
+        drawLook(r.screen, r.look, r.pictureWidth, r.height, r.seen, r.lookCache);
+        if (r.pictureWidth != r.width) {
+            placeOnBlack(r.seen, r.width, r.height, r.framed);
+            std::swap(r.seen, r.framed);
+        }
+        std::swap(r.screen, r.seen);
+    }
     // Scaled to the video's size on the scaler's workers while the show goes on; what is ready
     // joins the pipe's bytes, in order.
     if (submitPicture(*r.scaler, r.screen, r.picture)) queuePicture(r.video, r.picture);
@@ -406,6 +422,14 @@ std::string findProgram(const std::string& name) {
     return "";
 }
 
+bool recordSizeAllowed(int width, int height) {
+    // libx264 takes only even sizes (4:2:0 halves both); a 16:9 video's 4:3 picture, 4/3 of an
+    // even height, is then a multiple of 4 wide, with even bars.
+    if (height % 2 != 0) return false;
+    if (width * 3 == height * 4) return width % 4 == 0;
+    return width * 9 == height * 16;
+}
+
 std::string recordingProblem(const PlatformOptions& options) {
     const std::string& path = options.recordVideo;
     std::string ending = lowerEnding(path);
@@ -427,10 +451,9 @@ std::string recordingProblem(const PlatformOptions& options) {
     if (longestName > 0 && name.size() > static_cast<size_t>(longestName))
         return "--record=" + path + ": the file name is longer than the " + std::to_string(longestName) +
                " characters its folder allows";
-    // libx264 takes only even sizes (4:2:0 halves both).
-    if (options.recordWidth * 3 != options.recordHeight * 4 || options.recordWidth % 4 != 0 || options.recordHeight % 2 != 0)
+    if (!recordSizeAllowed(options.recordWidth, options.recordHeight))
         return "--record-size: the picture must be 4:3 with a width divisible by 4 and an even height (such as 960x720 or "
-               "1440x1080)";
+               "1440x1080), or 16:9 with an even height (such as 1920x1080 or 3840x2160)";
     if (findProgram("ffmpeg").empty())
         return "--record needs the ffmpeg program, which was not found on the PATH; "
                "install the package \"ffmpeg\" (Debian: apt install ffmpeg)";
@@ -444,6 +467,8 @@ void startRecording(const PlatformOptions& options) {
     r.width = options.recordWidth;
     r.height = options.recordHeight;
     r.gentle = options.gentle;
+    r.look = options.look;
+    r.pictureWidth = r.height * 4 / 3;
     r.active = true;
     std::string problem = recordingProblem(options);
     if (!problem.empty()) {
@@ -480,6 +505,11 @@ void startRecording(const PlatformOptions& options) {
     // workers: see video_scaler.h), so ffmpeg converts nothing; its main thread, which reads,
     // encodes the sound and feeds x264, is then no longer what the recording waits for.
     const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+    // ffmpeg's reading thread queues whole pictures, each in memory of its own: about 64 MB of
+    // them (16 at 960x720, 2 at 5760x4320, where more queued pictures cost ffmpeg more time in
+    // obtaining their memory than they save).
+    const std::string pictureQueue =
+        std::to_string(std::clamp<size_t>((size_t{64} << 20) / videoPictureBytes(r.width, r.height), 2, 16));
     // ultrafast: the whole show at 960x720 takes about 60 % of superfast's processor time (68 s of
     // ffmpeg's against 108-120 s), which keeps a recording three times faster than real time on
     // four cores, and 1920x1440 faster than real time. Its picture at crf 18 is as clean as
@@ -495,7 +525,7 @@ void startRecording(const PlatformOptions& options) {
         // The pictures' colours are BT.709 limited range, said of the input as of the output:
         // ffmpeg 7.1 converts an input it takes for another colour space to the output's tags.
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "16", "-i", "pipe:0",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", pictureQueue, "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
         "-map", "0:v:0", "-map", "1:a:0",

@@ -8,9 +8,12 @@
 #include "platform/platform.h"
 
 // What can be checked before the show starts: a file ending ffmpeg is given a format for (.mp4,
-// .mkv), an existing folder for the file, a size of 4:3 and ffmpeg on the PATH. Returns the fault
+// .mkv), an existing folder for the file, a size of 4:3 or 16:9 and ffmpeg on the PATH. Returns the fault
 // as a message naming the file or the program, or an empty string when recording can start.
 std::string recordingProblem(const PlatformOptions& options);
+// Video sizes --record-size takes: 4:3 with a width divisible by 4 and an even height, or 16:9 with an even height
+// (the 4:3 picture then sits in the middle, 4/3 of the height wide, with even black margins).
+bool recordSizeAllowed(int width, int height);
 
 // Starts ffmpeg with two pipes (frames on its standard input, sound on a second descriptor) and
 // hooks the virtual clock: from then on every tick sends one frame of the monitor's picture and

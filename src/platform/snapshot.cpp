@@ -84,3 +84,5 @@ bool writeScreenPng(const std::string& path) {
     return writeRgbPng(path, image);
 }
 
+
+bool writePicturePng(const std::string& path, const ScreenImage& image) { return writeRgbPng(path, image); }

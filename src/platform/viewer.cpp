@@ -4,13 +4,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "looks/gentle.h"
+#include "looks/looks.h"
 #include "platform/display.h"
+#include "platform/music.h"
 #include "platform/snapshot.h"
 #include "platform/viewer_picture.h"
 #include "platform/window.h"
@@ -19,6 +23,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int volumeStep = 10;  // Up and Down: percent a press
 
 struct TimedPress {
     SDL_Keycode key;
@@ -34,7 +40,7 @@ struct Viewer {
     bool overlay = false, paused = false, muted = false;
     MusicStatus status{0, 0, 0, -1, 0};
     const char* scene = "";
-    FlashSoftener softener;
+    GentleSoftener softener;
     double lastShown = -1;  // machine time of the last picture shown
     Clock::time_point started = Clock::now();
     Clock::time_point rateStart = Clock::now();
@@ -47,6 +53,16 @@ struct Viewer {
     SDL_Renderer* targetOwner = nullptr;
     SDL_Texture* target = nullptr;
     int targetWidth = 0, targetHeight = 0;
+    // The look (V switches it; the presenter reads it) and the size of the picture on screen.
+    std::atomic<int> look{0};
+    std::atomic<int> seenWidth{0}, seenHeight{0};
+    int volume = 100;
+    LookCache screenshotLook;  // the main thread's (F12)
+    // The presenter's: the picture drawn with its look, and its texture.
+    LookCache presenterLook;
+    ScreenImage seen;
+    SDL_Texture* seenTexture = nullptr;
+    int seenTextureWidth = 0, seenTextureHeight = 0;
 };
 
 Viewer& viewer() {
@@ -83,8 +99,32 @@ void takeScreenshot() {
         }
         viewer().options.screenshotDir = dir;
     }
-    std::string name = nextScreenshotName(dir);
-    if (writeScreenPng(name)) std::fprintf(stderr, "seventy: screenshot %s\n", name.c_str());
+    // One picture of the screen for both kinds: the raw one, and the picture as the window shows
+    // it (its size, aspect and look; the overlay and --gentle left out).
+    Viewer& v = viewer();
+    const ScreenshotKind kind = v.options.screenshot;
+    const std::string name = nextScreenshotName(dir);
+    ScreenImage raw;
+    captureScreen(raw);
+    if (kind != ScreenshotKind::seen && writePicturePng(name, raw)) std::fprintf(stderr, "seventy: screenshot %s\n", name.c_str());
+    if (kind == ScreenshotKind::raw) return;
+    int width = v.seenWidth.load(), height = v.seenHeight.load();
+    if (width <= 0 || height <= 0) {
+        const PictureRect place = pictureRect(960, 720, raw.width, raw.height, v.options.squarePixels, 0);
+        width = place.width;
+        height = place.height;
+    }
+    ScreenImage seen;
+    drawLook(raw, static_cast<Look>(v.look.load()), width, height, seen, v.screenshotLook);
+    const std::string seenName = seenScreenshotName(name);
+    if (writePicturePng(seenName, seen)) std::fprintf(stderr, "seventy: screenshot %s\n", seenName.c_str());
+}
+
+void changeVolume(int step) {
+    Viewer& v = viewer();
+    v.volume = std::clamp(v.volume + step, 0, 100);
+    musicSetVolume(v.volume);
+    std::fprintf(stderr, "seventy: volume %d%%\n", v.volume);
 }
 
 // Keys 0 to 6 (of the main keys or the keypad): the view's number, or -1.
@@ -105,13 +145,19 @@ bool onKey(int key, bool pressed, bool repeat) {
         else setKeyHelpShown(!keyHelpShown());
         return true;
     }
-    const bool ours = key == SDLK_F12 || key == SDLK_p || key == SDLK_o || key == SDLK_m;
+    const bool ours = key == SDLK_F12 || key == SDLK_p || key == SDLK_o || key == SDLK_m || key == SDLK_v ||
+                      key == SDLK_UP || key == SDLK_DOWN;
     if (!ours) {
         // Escape during a pause resumes, so that the show reaches its Escape test and ends.
         if (key == SDLK_ESCAPE && pressed) setPaused(false);
         return false;
     }
-    // Every press acts, however short; the auto-repeat of a key held down changes nothing.
+    // Every press acts, however short; the auto-repeat of a key held down changes nothing (but
+    // the volume's steps).
+    if (pressed && (key == SDLK_UP || key == SDLK_DOWN)) {
+        changeVolume(key == SDLK_UP ? volumeStep : -volumeStep);
+        return true;
+    }
     if (!pressed || repeat) return true;
     switch (key) {
     case SDLK_F12: takeScreenshot(); break;
@@ -121,6 +167,12 @@ bool onKey(int key, bool pressed, bool repeat) {
         v.muted = !v.muted;
         musicSetMuted(v.muted);
         break;
+    case SDLK_v: {
+        const Look look = nextLook(static_cast<Look>(v.look.load()));
+        v.look = static_cast<int>(look);
+        std::fprintf(stderr, "seventy: look %s\n", lookName(look));
+        break;
+    }
     default: break;
     }
     return true;
@@ -131,7 +183,7 @@ bool onKey(int key, bool pressed, bool repeat) {
 void onShow(ScreenImage& image) {
     Viewer& v = viewer();
     const double now = machineTime();
-    if (v.options.gentle) softenFlashes(v.softener, image, v.lastShown < 0 ? 0 : now - v.lastShown);
+    if (v.options.gentle) softenGently(v.softener, image, v.lastShown < 0 ? 0 : now - v.lastShown);
     v.lastShown = now;
     addWindowViews(image);  // the x-ray views and the key help, when on
 
@@ -181,12 +233,46 @@ bool drawSharp(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int
 
 }  // namespace
 
+bool viewerDrawSeen(SDL_Renderer* renderer, const ScreenImage& picture, const PlatformOptions& options) {
+    Viewer& v = viewer();
+    const auto look = static_cast<Look>(v.look.load());
+    if (look == Look::sharp || picture.width <= 0 || picture.height <= 0) return false;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    const PictureRect place = pictureRect(outW, outH, picture.width, picture.height, options.squarePixels, options.scale);
+    if (place.width <= 0 || place.height <= 0) return false;
+    v.seenWidth = place.width;
+    v.seenHeight = place.height;
+    if (v.targetOwner != renderer) v.seenTexture = nullptr;  // a new renderer: the old one took its textures
+    if (!v.seenTexture || v.seenTextureWidth != place.width || v.seenTextureHeight != place.height) {
+        if (v.seenTexture) SDL_DestroyTexture(v.seenTexture);
+        v.seenTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, place.width, place.height);
+        v.seenTextureWidth = place.width;
+        v.seenTextureHeight = place.height;
+        if (v.targetOwner != renderer) {
+            v.target = nullptr;
+            v.targetOwner = renderer;
+        }
+        if (!v.seenTexture) return false;
+    }
+    drawLook(picture, look, place.width, place.height, v.seen, v.presenterLook);
+    SDL_UpdateTexture(v.seenTexture, nullptr, v.seen.rgb.data(), place.width * 3);
+    SDL_SetTextureScaleMode(v.seenTexture, SDL_ScaleModeNearest);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect dest{place.x, place.y, place.width, place.height};
+    SDL_RenderCopy(renderer, v.seenTexture, nullptr, &dest);
+    return true;
+}
+
 void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight,
                        const PlatformOptions& options) {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
     const PictureRect place = pictureRect(outW, outH, imageWidth, imageHeight, options.squarePixels, options.scale);
     const SDL_Rect dest{place.x, place.y, place.width, place.height};
+    viewer().seenWidth = place.width;
+    viewer().seenHeight = place.height;
     if (imageWidth <= 0 || imageHeight <= 0 || dest.w <= 0 || dest.h <= 0) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
@@ -208,7 +294,8 @@ void viewerForgetRenderer(SDL_Renderer* renderer) {
     Viewer& v = viewer();
     if (v.targetOwner != renderer) return;
     if (v.target) SDL_DestroyTexture(v.target);
-    v.target = nullptr;
+    if (v.seenTexture) SDL_DestroyTexture(v.seenTexture);
+    v.target = v.seenTexture = nullptr;
     v.targetOwner = nullptr;
 }
 
@@ -216,7 +303,7 @@ void startViewer(const PlatformOptions& options) {
     Viewer& v = viewer();
     v.options = options;
     v.overlay = v.paused = v.muted = false;
-    v.softener = FlashSoftener{};
+    v.softener = GentleSoftener{};
     v.lastShown = -1;
     v.started = v.rateStart = Clock::now();
     v.rateFrames = displayState().presentCount;
@@ -230,6 +317,10 @@ void startViewer(const PlatformOptions& options) {
     std::stable_sort(v.presses.begin(), v.presses.end(),
                      [](const TimedPress& a, const TimedPress& b) { return a.seconds < b.seconds; });
     v.nextPress = 0;
+    v.look = static_cast<int>(options.look);
+    v.seenWidth = v.seenHeight = 0;
+    v.volume = options.volume;
+    musicSetVolume(v.volume);
     setKeyHook(onKey);
     setOverlayHook(onShow);
     musicSetAvOffset(options.avOffsetMs);
@@ -311,6 +402,15 @@ std::string nextScreenshotName(const std::string& dir) {
         std::snprintf(name, sizeof name, "seventy-%04d.png", n);
         fs::path path = fs::path(dir.empty() ? "." : dir) / name;
         std::error_code error;
-        if (!fs::exists(path, error) || n >= 99999) return path.string();
+        if ((!fs::exists(path, error) && !fs::exists(seenScreenshotName(path.string()), error)) || n >= 99999)
+            return path.string();
     }
 }
+
+std::string seenScreenshotName(const std::string& rawName) {
+    const std::string ending = ".png";
+    const bool png = rawName.size() >= ending.size() && rawName.compare(rawName.size() - ending.size(), ending.size(), ending) == 0;
+    return (png ? rawName.substr(0, rawName.size() - ending.size()) : rawName) + "-seen.png";
+}
+
+Look viewerLook() { return static_cast<Look>(viewer().look.load()); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "looks/looks.h"
+#include "platform/display.h"
 #include "platform/music.h"
 #include "platform/platform.h"
 
@@ -19,6 +21,13 @@ struct SDL_Texture;
 // Called by the presenter thread only, with its own copy of the options.
 void viewerDrawPicture(SDL_Renderer* renderer, SDL_Texture* picture, int imageWidth, int imageHeight,
                        const PlatformOptions& options);
+
+// Draws the picture with the viewer's look (when not sharp) made on the CPU at the size it is
+// shown, copied to the screen pixel for pixel; false when the look is sharp (then
+// viewerDrawPicture draws it). Called by the presenter thread only.
+bool viewerDrawSeen(SDL_Renderer* renderer, const ScreenImage& picture, const PlatformOptions& options);
+// The look the viewer draws now (--look, then V).
+Look viewerLook();
 
 // Before the renderer is destroyed: frees what viewerDrawPicture made with it.
 void viewerForgetRenderer(SDL_Renderer* renderer);
@@ -50,5 +59,8 @@ std::vector<std::string> overlayText(const MusicStatus& status, const char* scen
 // any of them.
 std::string picturesFolder(const std::string& xdgPicturesDir, const std::filesystem::path& userDirsFile,
                            const std::string& home);
-// The screenshot file F12 writes next: "<dir>/seventy-0001.png", the first number not yet taken.
+// The screenshot file F12 writes next: "<dir>/seventy-0001.png", the first number not yet taken
+// by either kind of screenshot.
 std::string nextScreenshotName(const std::string& dir);
+// The name of the picture as seen beside a raw screenshot: "seventy-0001-seen.png".
+std::string seenScreenshotName(const std::string& rawName);

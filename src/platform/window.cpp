@@ -200,6 +200,12 @@ void presenterRun(SDL_Window* window) {
             std::swap(picture, p.newest);
             p.fresh = false;
         }
+        // A look other than sharp is drawn on the CPU at the picture's place.
+        if (viewerDrawSeen(renderer, picture, p.options)) {
+            SDL_RenderPresent(renderer);
+            ++p.shown;
+            continue;
+        }
         if (!texture || textureWidth != picture.width || textureHeight != picture.height) {
             if (texture) SDL_DestroyTexture(texture);
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, picture.width,

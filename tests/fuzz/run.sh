@@ -114,7 +114,12 @@ relative|:::|relative|relative
 /x/../y/./z|/a//b:/a/b/:/a/b|/|/
 LINES
       ;;
-    png) cp "$pack"/pictures/*.png "$dir/" ;;
+    png) cp "$pack"/pictures/*.png "$dir/"
+      # Small indexed pictures too, as seventy-pack extract writes them (quick to mutate).
+      cmake --build "$work" -j "$jobs" --target seventy-pack >/dev/null
+      rm -rf "$work/extracted"
+      "$work/seventy-pack" extract "$data" "$work/extracted" >/dev/null
+      for f in ritual zampa bolla tunna-palette; do cp "$work/extracted/pictures/$f.png" "$dir/"; done ;;
     jpeg) cp "$pack"/pictures/*.jpg "$dir/" ;;
     obj) cp "$pack"/objects/*.obj "$dir/"
       printf 'v 0 0 0\nv 10 0 0\nv 10 4 0\nv 0 4 0\nvt 0 0\nvn 0 0 1\no a\nf 1/1/1 2/1/1 3/1/1 4/1/1\ng b\nf -1 -2 -3\n' >"$dir/quad.obj" ;;

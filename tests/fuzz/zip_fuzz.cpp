@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "manifest.h"
+#include "pack_path.h"
 #include "zip.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit.h"
+#include "pack_path.h"
 
 // One viewpoint of an object: the eye, the point it looks at (OBJ units, after `up`), the roll
 // (1024 a turn) and the spare value stored after it.
@@ -42,10 +43,6 @@ constexpr size_t packLargestManifestBytes = 1 << 20;
 // names `manifestName`, the line and the key; the manifest is good when `faults` stays empty.
 void readManifest(const std::string& text, const std::string& manifestName, const std::filesystem::path& folder,
                   PackManifest& manifest, std::vector<std::string>& faults);
-
-// Checks a source path as the manifest writes it: relative, with "/" between its names, none of
-// them "..", "." or empty. The fault says why not.
-bool packPathAllowed(const std::string& source, std::string& fault);
 
 // Writes a manifest naming every entry (the form `seventy-pack extract` writes).
 std::string writeManifest(const PackManifest& manifest);

@@ -11,6 +11,7 @@
 #include "base/file_read.h"
 #include "driver/assets.h"
 #include "driver/datacheck.h"
+#include "driver/datadir.h"
 #include "engine3d/loader.h"
 #include "manifest.h"
 #include "pack_objects.h"
@@ -129,6 +130,16 @@ std::string unpackZip(const std::string& zipPath, const fs::path& into, std::vec
     return (into / manifest).string();
 }
 
+// The show's generated data as built or installed with this program: beside it (a build tree) or
+// where the installed tree keeps it; "" when neither holds every file.
+std::string generatedShowData() {
+    const DataEnvironment e = currentDataEnvironment();
+    if (e.executableFolder.empty()) return "";
+    for (const std::string& folder : {e.executableFolder, (fs::path(e.executableFolder) / e.installedFromBin).lexically_normal().string()})
+        if (firstMissingAsset(folder).empty()) return folder;
+    return "";
+}
+
 bool endsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
@@ -191,13 +202,19 @@ bool buildPack(const std::string& manifestPath, const std::string& folder, std::
     std::set<std::string> named;
     for (const PackEntry& e : manifest.entries) named.insert(e.file);
     const fs::path dati = work / "dati";
+    // The files the pack leaves to the show: copied from its generated data when it is at hand,
+    // or else made by the generator's recipes.
+    const std::string shown = generatedShowData();
     try {
         for (const Recipe& r : recipes())
-            for (const std::string& f : r.files)
-                if (!named.count(f)) {
+            for (const std::string& f : r.files) {
+                if (named.count(f)) continue;
+                if (shown.empty()) {
                     r.write(dati.string());
                     break;
                 }
+                fs::copy_file(fs::path(shown) / "dati" / f, dati / f, fs::copy_options::overwrite_existing);
+            }
     } catch (const std::exception& e) {
         lines.push_back(std::string("the show's own data: ") + e.what());
         return false;

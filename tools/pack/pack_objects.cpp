@@ -182,9 +182,11 @@ bool scanObj(const std::string& text, std::string& fault) {
     return true;
 }
 
-Float3 turn(const float* p, bool yUp) {
-    if (yUp) return {p[0], -p[2], p[1]};  // y up to z up, a rotation: windings stay
-    return {p[0], p[1], p[2]};
+// The parser's numbers are floats or doubles, as the system's tinyobjloader was built.
+Float3 turn(const tinyobj::real_t* p, bool yUp) {
+    const float x = static_cast<float>(p[0]), y = static_cast<float>(p[1]), z = static_cast<float>(p[2]);
+    if (yUp) return {x, -z, y};  // y up to z up, a rotation: windings stay
+    return {x, y, z};
 }
 
 std::array<double, 3> turn(const std::array<double, 3>& p, bool yUp) {
@@ -245,9 +247,9 @@ bool buildObjectFile(const std::string& file, const PackEntry& entry, const std:
         return false;
     }
     const tinyobj::attrib_t& attrib = reader.GetAttrib();
-    for (float f : attrib.vertices)
+    for (const tinyobj::real_t f : attrib.vertices)
         if (!std::isfinite(f)) return (fault = "a vertex position is not a finite number (NaN or infinite)", false);
-    for (float f : attrib.normals)
+    for (const tinyobj::real_t f : attrib.normals)
         if (!std::isfinite(f)) return (fault = "a normal is not a finite number (NaN or infinite)", false);
     const auto& shapes = reader.GetShapes();
     std::vector<PackMesh> meshes;

@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "manifest.h"
+#include "pack_path.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool readZip(const std::vector<uint8_t>& b, std::vector<ZipEntry>& entries, std:
         const std::string who = "entry \"" + name + "\": ";
         if (!name.empty() && name.back() == '/') continue;  // a folder
         std::string why;
-        if (name.empty() || !packPathAllowed(name, why)) return fail(who + "its name " + (name.empty() ? "is empty" : why));
+        if (!packPathAllowed(name, why)) return fail(who + "its name " + why);
         if (!names.insert(name).second) return fail(who + "is in the archive twice");
         if (flags & 1) return fail(who + "is encrypted");
         if (packed == 0xFFFFFFFF || size == 0xFFFFFFFF || local == 0xFFFFFFFF) return fail(who + "zip64 sizes, which are not read");

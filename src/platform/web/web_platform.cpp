@@ -13,12 +13,16 @@
 #include "base/pixels.h"
 #include "base/sha256.h"
 #include "driver/options.h"
+#include "looks/looks.h"
 #include "platform/display.h"
 #include "platform/music_config.h"
 #include "platform/recorder.h"
+#include "platform/platform.h"
 #include "platform/snapshot.h"
+#include "platform/viewer.h"
 #include "platform/web/web.h"
 #include "platform/window.h"
+#include "settings/settings.h"
 #include "study/study.h"
 
 namespace {
@@ -63,6 +67,21 @@ EM_JS(void, noteFrame, (const char* name, const char* hex), {
     if (Module['seventyFrame']) Module['seventyFrame'](UTF8ToString(name), UTF8ToString(hex));
 });
 
+// The picture canvas's size on the screen in device pixels (its CSS size times the ratio).
+EM_JS(int, shownPictureWidth, (), {
+    var canvas = document.getElementById('picture');
+    return canvas ? Math.round(canvas.clientWidth * (window.devicePixelRatio || 1)) : 0;
+});
+EM_JS(int, shownPictureHeight, (), {
+    var canvas = document.getElementById('picture');
+    return canvas ? Math.round(canvas.clientHeight * (window.devicePixelRatio || 1)) : 0;
+});
+
+// Hands the page the SHA-256 of a snapshot's picture as seen (its size and look).
+EM_JS(void, noteSeenFrame, (const char* name, int width, int height, const char* hex), {
+    if (Module['seventySeen']) Module['seventySeen'](UTF8ToString(name), width, height, UTF8ToString(hex));
+});
+
 EM_JS(void, toggleFullScreen, (), {
     if (Module['seventyFullScreen']) Module['seventyFullScreen']();
 });
@@ -99,7 +118,28 @@ void webYield(int milliseconds) {
 }
 double webAudioOutputLatency() { return audioContextLatency(); }
 void webShowEnded(int status) { noteShowEnded(status); }
-void webShowPicture(const ScreenImage& image) { drawOnPage(image.rgb.data(), image.width, image.height, 1); }
+namespace {
+
+// The picture with a look other than sharp, drawn at the canvas's size on the screen; false for
+// sharp (then the canvas enlarges the picture itself).
+bool drawSeen(const ScreenImage& image, Look look, ScreenImage& seen) {
+    static LookCache cache;
+    const int width = shownPictureWidth(), height = shownPictureHeight();
+    if (look == Look::sharp || width <= 0 || height <= 0) return false;
+    drawLook(image, look, width, height, seen, cache);
+    return true;
+}
+
+}  // namespace
+
+void webShowPicture(const ScreenImage& image) {
+    static ScreenImage seen;
+    if (drawSeen(image, viewerLook(), seen)) {
+        drawOnPage(seen.rgb.data(), seen.width, seen.height, 0);
+        return;
+    }
+    drawOnPage(image.rgb.data(), image.width, image.height, 1);
+}
 void webToggleFullScreen() { toggleFullScreen(); }
 
 // A snapshot on the page: the picture is drawn on the canvas and the SHA-256 of its RGB bytes
@@ -110,9 +150,17 @@ bool writeScreenPng(const std::string& path) {
     addOutputViews(image, snapshotViewWidth);
     const std::string hex = sha256Hex(image.rgb);
     drawOnPage(image.rgb.data(), image.width, image.height, 0);
+    // With ?look: the picture as seen too, drawn on the canvas, and its hash.
+    ScreenImage seen;
+    if (drawSeen(image, platformOptions().look, seen)) {
+        drawOnPage(seen.rgb.data(), seen.width, seen.height, 0);
+        noteSeenFrame(path.c_str(), seen.width, seen.height, sha256Hex(seen.rgb).c_str());
+    }
     noteFrame(path.c_str(), hex.c_str());
     return true;
 }
+
+bool writePicturePng(const std::string&, const ScreenImage&) { return true; }
 
 // No ffmpeg in a browser: the page never asks for a recording.
 std::string recordingProblem(const PlatformOptions&) { return "recording is not available in the browser"; }
@@ -122,6 +170,18 @@ void finishRecording() {}
 bool recordingFailed() { return false; }
 void endProgressLine() {}
 std::string findProgram(const std::string&) { return ""; }
+
+// No settings file on the page: its URL parameters stand for the options.
+std::string settingsPath(const std::string&, const std::string&) { return ""; }
+Settings readSettingsFile(const std::string& path) {
+    Settings none;
+    none.fileName = path;
+    return none;
+}
+bool saveSoundChoice(const std::string&, const SoundChoice&, std::string& error) {
+    error = "the page keeps no settings file";
+    return false;
+}
 
 // No terminal for the set-up screen: the default device, as when none can be shown.
 int runSoundSetupScreen(const std::vector<std::string>&, SoundSetup&) { return -1; }
