@@ -7,7 +7,7 @@
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
@@ -76,8 +76,8 @@ BENCHMARK(planesFrame)->Unit(benchmark::kMicrosecond);
 void stillFrame(benchmark::State& state) {
     Show& show = preparedShow();
     for (auto _ : state) {
-        setPalette(show.memory.stillPicture, 256);
-        copyToVgaMemory(show.memory.stillPicture + paletteBytes);
+        setPalette(show.pc, show.memory.stillPicture, 256);
+        copyToVgaMemory(show.pc, show.memory.stillPicture + paletteBytes);
         benchmark::ClobberMemory();
     }
 }

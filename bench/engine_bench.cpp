@@ -10,7 +10,7 @@
 #include "driver/tables.h"
 #include "engine3d/fillers.h"
 #include "engine3d/renderer.h"
-#include "platform/music.h"
+#include "music/music.h"
 #include "scenes/cube.h"
 #include "show_fixture.h"
 
@@ -169,7 +169,7 @@ void cubeFrame(benchmark::State& state) {
     const int32_t phase = static_cast<int32_t>(state.range(0));
     uint32_t t = 0;
     for (auto _ : state) {
-        tickCounter.store(t++);
+        storeTickCounter(show.pc, t++);
         drawCubeFrame(show, phase);
         Viewpoint& vp = show.cubeObject.viewpoints[0];
         vp.heading = static_cast<int32_t>(4 * t);

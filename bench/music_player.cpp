@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/music_player.h"
-#include "platform/music_s3m.h"
+#include "music/player.h"
+#include "music/s3m.h"
 
 namespace {
 

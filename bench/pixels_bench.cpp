@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/pixels.h"
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace {
 
@@ -57,20 +57,19 @@ BENCHMARK(rgb565AddSaturateFrame);
 
 // The monitor picture of mode 13h (through the DAC) and of 640x480x8 (the title).
 void captureScreenMode(benchmark::State& state) {
-    installVbeBios(standardVbeBios());
+    Pc pc;
     if (state.range(0) == 0) {
-        setMode13h();
+        setMode13h(pc);
     } else {
-        vbeDetect();
-        vbeSetMode(vbeFindMode(8, 640, 480));
+        vbeDetect(pc);
+        vbeSetMode(pc, vbeFindMode(pc, 8, 640, 480));
     }
     ScreenImage image;
     for (auto _ : state) {
-        captureScreen(image);
+        captureScreen(pc, image);
         benchmark::DoNotOptimize(image.rgb.data());
     }
     state.SetItemsProcessed(state.iterations() * image.width * image.height);
-    installVbeBios(standardVbeBios());
 }
 BENCHMARK(captureScreenMode)->Arg(0)->Arg(1);
 

@@ -67,10 +67,10 @@ struct SceneFrame {
 
 const std::vector<SceneFrame>& sceneFrames() {
     static const std::vector<SceneFrame> frames = {
-        {"cube_phase0", hiColourBytes, [](Show& s, uint32_t t) { tickCounter.store(t); drawCubeFrame(s, 0); }},
-        {"cube_phase1", hiColourBytes, [](Show& s, uint32_t t) { tickCounter.store(t); drawCubeFrame(s, 1); }},
-        {"cube_phase2", hiColourBytes, [](Show& s, uint32_t t) { tickCounter.store(t); drawCubeFrame(s, 2); }},
-        {"cube_phase3", hiColourBytes, [](Show& s, uint32_t t) { tickCounter.store(t); drawCubeFrame(s, 3); }},
+        {"cube_phase0", hiColourBytes, [](Show& s, uint32_t t) { storeTickCounter(s.pc, t); drawCubeFrame(s, 0); }},
+        {"cube_phase1", hiColourBytes, [](Show& s, uint32_t t) { storeTickCounter(s.pc, t); drawCubeFrame(s, 1); }},
+        {"cube_phase2", hiColourBytes, [](Show& s, uint32_t t) { storeTickCounter(s.pc, t); drawCubeFrame(s, 2); }},
+        {"cube_phase3", hiColourBytes, [](Show& s, uint32_t t) { storeTickCounter(s.pc, t); drawCubeFrame(s, 3); }},
         {"rimb", indexedBytes,
          [](Show& s, uint32_t t) {
              renderRimbLayer(s);

@@ -1,8 +1,8 @@
 // Benchmarks of the viewer's per-frame picture work: 4:3 scaling for recordings and --gentle.
 #include <benchmark/benchmark.h>
 
-#include "platform/video_scaler.h"
-#include "platform/viewer_picture.h"
+#include "captures/video_scaler.h"
+#include "machine/picture.h"
 
 namespace {
 

@@ -89,7 +89,7 @@ cmake --build "$native" --target data -j "$jobs"
 cmake --build "$native" --target desktop-files -j "$jobs"
 
 # The text screen's font: the first of the console fonts the native program looks for
-# (src/platform/text_screen.cpp, same order), uncompressed, since the browser build has no zlib.
+# (src/machine/text_screen.cpp, same order), uncompressed, since the browser build has no zlib.
 fonts=$out/fonts
 font=""
 for name in default8x16 Lat15-VGA16 Uni2-VGA16 Uni1-VGA16 Lat2-VGA16; do
@@ -112,7 +112,7 @@ cmake --build "$out/show" -j "$jobs"
 site=$out/site
 rm -rf "$site"
 mkdir -p "$site"
-cp src/platform/web/index.html "$site/index.html"
+cp src/hosts/web/index.html "$site/index.html"
 cp "$out/show/seventy.js" "$out/show/seventy.wasm" "$out/show/seventy.data" "$site/"
 cp "$native/icons/hicolor/48x48/apps/seventy.png" "$site/favicon.png"
 echo "build-web: $(du -cb "$site"/* | tail -1 | cut -f1) bytes in $site:"

@@ -8,7 +8,7 @@
 
 #include "driver/show.h"
 #include "driver/startup.h"
-#include "platform/music.h"
+#include "music/music.h"
 #include "scenes/cube.h"
 #include "scenes/fettu.h"
 #include "scenes/ritual.h"
@@ -51,7 +51,7 @@ TEST(AssetsScenes, CubeObjectKeepsCrossingTheWindows) {
             view.heading = 4 * (t - 1);
             view.pitch = 2 * (t - 1);
             view.roll = 2 * (t - 1);
-            tickCounter.store(static_cast<uint32_t>(t));
+            storeTickCounter(s.pc, static_cast<uint32_t>(t));
             drawCubeFrame(s, phase);
             const Rgb565* frame = m.hiColorFrame();
             long object = 0;

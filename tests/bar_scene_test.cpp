@@ -71,8 +71,8 @@ TEST(BarScene, LoopFollowsTheTickCounterUntilPositionThree) {
     Show& show = machine.show;
     show.status.position = 2;  // as the bouncing-object scene left it
     show.status.row = 60;
-    std::fill_n(displayState().vgaMemory.data(), 64000, uint8_t{0x77});
-    EXPECT_FALSE(runBarScene(show));
+    std::fill_n(show.pc.display.vgaMemory.data(), 64000, uint8_t{0x77});
+    EXPECT_FALSE(runScene(show, {enterBarScene, barSceneHolds, stepBarScene}));
     EXPECT_EQ(show.status.position, 3);
     const auto& frames = eightbit::presentedFrames();
     ASSERT_EQ(frames.size(), 64u);  // one frame per tick while the scripted row is 0..63
@@ -83,8 +83,8 @@ TEST(BarScene, LoopFollowsTheTickCounterUntilPositionThree) {
         drawBarFrame(expected.data(), p.data(), n);  // frame n is drawn at tick n
         ASSERT_EQ(frames[n], expected);
     }
-    EXPECT_EQ(eightbit::HeadlessShow::dacEntry(255)[0], 63);
-    EXPECT_EQ(eightbit::HeadlessShow::dacEntry(5)[1], 1);
+    EXPECT_EQ(machine.dacEntry(255)[0], 63);
+    EXPECT_EQ(machine.dacEntry(5)[1], 1);
 }
 
 TEST(BarScene, PastPositionTwoOnlyTheSetUpRuns) {
@@ -92,15 +92,15 @@ TEST(BarScene, PastPositionTwoOnlyTheSetUpRuns) {
     Show& show = machine.show;
     show.status.position = 3;
     std::fill_n(show.memory.backBuffer, 64000, uint8_t{0x33});
-    std::fill_n(displayState().vgaMemory.data(), 64000, uint8_t{0x77});
-    tickCounter.store(99);
-    EXPECT_FALSE(runBarScene(show));
+    std::fill_n(show.pc.display.vgaMemory.data(), 64000, uint8_t{0x77});
+    storeTickCounter(show.pc, 99);
+    EXPECT_FALSE(runScene(show, {enterBarScene, barSceneHolds, stepBarScene}));
     EXPECT_TRUE(eightbit::presentedFrames().empty());
-    EXPECT_EQ(tickCounter.load(), 0u);
+    EXPECT_EQ(loadTickCounter(show.pc), 0u);
     for (int n = 0; n < 64000; ++n) {
         ASSERT_EQ(show.memory.backBuffer[n], 0) << n;
-        ASSERT_EQ(displayState().vgaMemory[n], 0) << n;
+        ASSERT_EQ(show.pc.display.vgaMemory[n], 0) << n;
     }
-    EXPECT_EQ(eightbit::HeadlessShow::dacEntry(200)[2], 50);
+    EXPECT_EQ(machine.dacEntry(200)[2], 50);
     EXPECT_EQ(show.memory.scratchBuffer[31], 255);  // the profile was built in the scratch buffer
 }

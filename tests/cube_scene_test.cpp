@@ -8,7 +8,7 @@
 #include "driver/tables.h"
 #include "engine3d/loader.h"
 #include "engine_fixtures.h"
-#include "platform/music.h"
+#include "music/music.h"
 #include "scenes/cube.h"
 #include "scenes/scenes.h"
 #include "show_fixture.h"
@@ -78,7 +78,7 @@ TEST(CubeScene, ObjectOnlyInsideTheWindows) {
     auto show = cubeShow();
     MemoryBlocks& m = show->memory;
     Rgb565* frame = m.hiColorFrame();
-    tickCounter.store(0);
+    storeTickCounter(show->pc, 0);
     // All window: the object is seen around the screen centre of t = 0, (160, 163).
     paint(m.lickPicture, 0, 199, 0xF800);
     drawCubeFrame(*show, 0);
@@ -114,7 +114,7 @@ TEST(CubeScene, FourPhases) {
     }
     const Rgb565 windows[4] = {0x61E6, 0xFA57, 0xBB31, 0xF800};
     for (int32_t phase : {0, 1, 2, 3}) {
-        tickCounter.store(100);
+        storeTickCounter(show->pc, 100);
         drawCubeFrame(*show, phase);
         const Rgb565* frame = m.hiColorFrame();
         EXPECT_EQ(show->cube.currentPicture, pictures[phase]);

@@ -11,34 +11,36 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/platform.h"
-#include "platform/snapshot.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
+#include "captures/snapshot.h"
 
 namespace {
 
 class DisplayMachine : public ::testing::Test {
 protected:
+    Pc pc;
+    Host host;
     void SetUp() override {
         PlatformOptions headless;
         headless.headless = true;
-        platformStartup(headless);
-        installVbeBios(standardVbeBios());
-        resetKeyboard();
+        platformStartup(pc, host, headless);
+        installVbeBios(pc, standardVbeBios());
+        resetKeyboard(pc);
     }
     void TearDown() override {
-        setPresentHook(nullptr);
-        setVirtualTimerCallback(nullptr);
+        setPresentHook(pc, nullptr);
+        pc.timerCallback = nullptr;
         PlatformOptions headless;
         headless.headless = true;
-        platformStartup(headless);
-        installVbeBios(standardVbeBios());
-        releaseKey(0x01);
+        platformStartup(pc, host, headless);
+        installVbeBios(pc, standardVbeBios());
+        releaseKey(pc, 0x01);
     }
 };
 
-std::array<uint8_t, 3> dacEntry(int index) {
-    const auto& dac = displayState().dac;
+std::array<uint8_t, 3> dacEntry(const Pc& pc, int index) {
+    const auto& dac = pc.display.dac;
     return {dac[static_cast<size_t>(3 * index)], dac[static_cast<size_t>(3 * index + 1)],
             dac[static_cast<size_t>(3 * index + 2)]};
 }
@@ -46,39 +48,39 @@ std::array<uint8_t, 3> dacEntry(int index) {
 TEST_F(DisplayMachine, DacTakesSixBitComponentsThroughItsPorts) {
     std::vector<uint8_t> palette(768);
     for (int i = 0; i < 768; ++i) palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 61);
-    setPalette(palette.data(), 256);
-    EXPECT_EQ(dacEntry(255), (std::array<uint8_t, 3>{palette[765], palette[766], palette[767]}));
+    setPalette(pc, palette.data(), 256);
+    EXPECT_EQ(dacEntry(pc, 255), (std::array<uint8_t, 3>{palette[765], palette[766], palette[767]}));
 
     // A short write starts at entry 0 whatever the write index was, and leaves the rest alone.
-    writePort(0x3C8, 100);
+    writePort(pc, 0x3C8, 100);
     const uint8_t grey[] = {1, 1, 1, 2, 2, 2};
-    setPalette(grey, 2);
-    EXPECT_EQ(dacEntry(0), (std::array<uint8_t, 3>{1, 1, 1}));
-    EXPECT_EQ(dacEntry(1), (std::array<uint8_t, 3>{2, 2, 2}));
-    EXPECT_EQ(dacEntry(2), (std::array<uint8_t, 3>{palette[6], palette[7], palette[8]}));
+    setPalette(pc, grey, 2);
+    EXPECT_EQ(dacEntry(pc, 0), (std::array<uint8_t, 3>{1, 1, 1}));
+    EXPECT_EQ(dacEntry(pc, 1), (std::array<uint8_t, 3>{2, 2, 2}));
+    EXPECT_EQ(dacEntry(pc, 2), (std::array<uint8_t, 3>{palette[6], palette[7], palette[8]}));
 
     // Port level: the index selects an entry, data bytes go red, green, blue and move on; only
     // the low 6 bits are kept; after entry 255 the index wraps to 0.
-    writePort(0x3C8, 255);
-    for (int v : {0x3F, 0x40, 0xFF, 9, 8, 7}) writePort(0x3C9, static_cast<uint8_t>(v));
-    EXPECT_EQ(dacEntry(255), (std::array<uint8_t, 3>{63, 0, 63}));
-    EXPECT_EQ(dacEntry(0), (std::array<uint8_t, 3>{9, 8, 7}));
+    writePort(pc, 0x3C8, 255);
+    for (int v : {0x3F, 0x40, 0xFF, 9, 8, 7}) writePort(pc, 0x3C9, static_cast<uint8_t>(v));
+    EXPECT_EQ(dacEntry(pc, 255), (std::array<uint8_t, 3>{63, 0, 63}));
+    EXPECT_EQ(dacEntry(pc, 0), (std::array<uint8_t, 3>{9, 8, 7}));
 
     // A changed colour must reach the window even when no frame follows (the title's fade).
-    uint64_t changes = screenChangeCount();
+    uint64_t changes = pc.screenChanges;
     const uint8_t same[] = {9, 8, 7};
-    setPalette(same, 1);
-    EXPECT_EQ(screenChangeCount(), changes);
+    setPalette(pc, same, 1);
+    EXPECT_EQ(pc.screenChanges, changes);
     const uint8_t darker[] = {9, 8, 6};
-    setPalette(darker, 1);
-    EXPECT_GT(screenChangeCount(), changes);
+    setPalette(pc, darker, 1);
+    EXPECT_GT(pc.screenChanges, changes);
 }
 
 TEST_F(DisplayMachine, HiColorFramesGoToTheFrameBufferOrAsGreyToVgaMemory) {
     int hookCalls = 0;
     static int* calls = nullptr;
     calls = &hookCalls;
-    setPresentHook([] { ++*calls; });
+    setPresentHook(pc, [](Pc&) { ++*calls; });
 
     std::vector<Rgb565> frame(framePixels, 0x1234);
     const Rgb565 samples[] = {0xFFFF, 0x0000, 0xF800, 0x07E0, 0x001F};
@@ -86,23 +88,23 @@ TEST_F(DisplayMachine, HiColorFramesGoToTheFrameBufferOrAsGreyToVgaMemory) {
     for (int i = 0; i < 5; ++i) frame[static_cast<size_t>(1000 * i)] = samples[i];
     frame[framePixels - 1] = 0xFFFF;
 
-    ASSERT_EQ(vbeDetect(), 0);
-    ASSERT_EQ(vbeSetMode(vbeFindMode(16, 320, 200)), 0);
-    presentHiColorFrame(frame.data(), false);
-    const DisplayState& d = displayState();
+    ASSERT_EQ(vbeDetect(pc), 0);
+    ASSERT_EQ(vbeSetMode(pc, vbeFindMode(pc, 16, 320, 200)), 0);
+    presentHiColorFrame(pc, frame.data(), false);
+    const DisplayState& d = pc.display;
     EXPECT_EQ(std::memcmp(d.linearFrameBuffer.data(), frame.data(), 128000), 0);
     EXPECT_EQ(d.linearFrameBuffer[128000], 0) << "exactly 128000 bytes are copied";
     EXPECT_EQ(hookCalls, 1);
 
-    vbeReleaseFrameBuffer();
-    setMode13h();
-    presentHiColorFrame(frame.data(), true);
+    vbeReleaseFrameBuffer(pc);
+    setMode13h(pc);
+    presentHiColorFrame(pc, frame.data(), true);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(d.vgaMemory[static_cast<size_t>(1000 * i)], greys[i]) << i;
     EXPECT_EQ(d.vgaMemory[framePixels - 1], 62);
     EXPECT_EQ(hookCalls, 2);
 
     std::vector<uint8_t> indexed(framePixels, 77);
-    presentIndexedFrame(indexed.data());
+    presentIndexedFrame(pc, indexed.data());
     EXPECT_EQ(d.vgaMemory[0], 77);
     EXPECT_EQ(d.vgaMemory[framePixels - 1], 77);
     EXPECT_EQ(hookCalls, 3);
@@ -110,18 +112,18 @@ TEST_F(DisplayMachine, HiColorFramesGoToTheFrameBufferOrAsGreyToVgaMemory) {
 
 TEST_F(DisplayMachine, MonitorShowsEachModeAsItsHardwareWould) {
     ScreenImage image;
-    captureScreen(image);
+    captureScreen(pc, image);
     EXPECT_EQ(image.width, 720);  // text mode after start-up: a black screen
     EXPECT_EQ(image.height, 400);
 
     // Mode 13h through the DAC: 6-bit components scaled by 255 / 63.
-    setMode13h();
+    setMode13h(pc);
     const uint8_t palette[] = {0, 0, 0, 63, 1, 32};
-    setPalette(palette, 2);
+    setPalette(pc, palette, 2);
     std::vector<uint8_t> indexed(framePixels, 0);
     indexed[321] = 1;
-    presentIndexedFrame(indexed.data());
-    captureScreen(image);
+    presentIndexedFrame(pc, indexed.data());
+    captureScreen(pc, image);
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, 200);
     ASSERT_EQ(image.rgb.size(), 320u * 200u * 3u);
@@ -131,25 +133,25 @@ TEST_F(DisplayMachine, MonitorShowsEachModeAsItsHardwareWould) {
     EXPECT_EQ(image.rgb[3 * 320], 0);
 
     // 320x200x16: Rgb565 with 5-bit red and blue, 6-bit green.
-    ASSERT_EQ(vbeDetect(), 0);
-    ASSERT_EQ(vbeSetMode(vbeFindMode(16, 320, 200)), 0);
+    ASSERT_EQ(vbeDetect(pc), 0);
+    ASSERT_EQ(vbeSetMode(pc, vbeFindMode(pc, 16, 320, 200)), 0);
     std::vector<Rgb565> frame(framePixels, 0);
     frame[0] = 0xF800;
     frame[1] = 0x0841;
     frame[2] = 0x07E0;
-    presentHiColorFrame(frame.data(), false);
-    captureScreen(image);
+    presentHiColorFrame(pc, frame.data(), false);
+    captureScreen(pc, image);
     ASSERT_EQ(image.width, 320);
     EXPECT_EQ((std::vector<uint8_t>(image.rgb.begin(), image.rgb.begin() + 9)),
               (std::vector<uint8_t>{255, 0, 0, 8, 8, 8, 0, 255, 0}));
 
     // 640x480x8 through the DAC, from video memory.
-    vbeReleaseFrameBuffer();
-    ASSERT_EQ(vbeSetMode(vbeFindMode(8, 640, 480)), 0);
+    vbeReleaseFrameBuffer(pc);
+    ASSERT_EQ(vbeSetMode(pc, vbeFindMode(pc, 8, 640, 480)), 0);
     std::vector<uint8_t> picture(307200, 0);
     picture[307199] = 1;
-    copyToFrameBuffer(picture.data(), 307200);
-    captureScreen(image);
+    copyToFrameBuffer(pc, picture.data(), 307200);
+    captureScreen(pc, image);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
     EXPECT_EQ(image.rgb[3 * 307199], 255);
@@ -157,67 +159,67 @@ TEST_F(DisplayMachine, MonitorShowsEachModeAsItsHardwareWould) {
 }
 
 TEST_F(DisplayMachine, EveryScancodeStaysAtThePortUntilItIsRead) {
-    EXPECT_FALSE(escapePressed());
-    pressKey(0x01);
-    EXPECT_TRUE(escapePressed());
-    EXPECT_TRUE(escapePressed()) << "the port keeps its value until the next key event";
-    releaseKey(0x01);
-    EXPECT_EQ(readPort(0x60), 0x81);
-    EXPECT_FALSE(escapePressed());
+    EXPECT_FALSE(escapePressed(pc));
+    pressKey(pc, 0x01);
+    EXPECT_TRUE(escapePressed(pc));
+    EXPECT_TRUE(escapePressed(pc)) << "the port keeps its value until the next key event";
+    releaseKey(pc, 0x01);
+    EXPECT_EQ(readPort(pc, 0x60), 0x81);
+    EXPECT_FALSE(escapePressed(pc));
     // A tap inside one frame (press and release before the show reads the port) is seen as
     // its press, then its release.
-    pressKey(0x01);
-    releaseKey(0x01);
-    EXPECT_TRUE(escapePressed()) << "a short tap of Escape was lost";
-    EXPECT_FALSE(escapePressed());
-    EXPECT_EQ(readPort(0x60), 0x81);
+    pressKey(pc, 0x01);
+    releaseKey(pc, 0x01);
+    EXPECT_TRUE(escapePressed(pc)) << "a short tap of Escape was lost";
+    EXPECT_FALSE(escapePressed(pc));
+    EXPECT_EQ(readPort(pc, 0x60), 0x81);
     // Escape, then Space and their releases, all before a read: each comes in its order.
-    pressKey(0x01);
-    pressKey(0x39);
-    releaseKey(0x01);
-    releaseKey(0x39);
-    EXPECT_EQ(readPort(0x60), 0x01);
-    EXPECT_EQ(readPort(0x60), 0x39);
-    EXPECT_EQ(readPort(0x60), 0x81);
-    EXPECT_EQ(readPort(0x60), 0xB9);
-    EXPECT_EQ(readPort(0x60), 0xB9) << "the last one stays";
+    pressKey(pc, 0x01);
+    pressKey(pc, 0x39);
+    releaseKey(pc, 0x01);
+    releaseKey(pc, 0x39);
+    EXPECT_EQ(readPort(pc, 0x60), 0x01);
+    EXPECT_EQ(readPort(pc, 0x60), 0x39);
+    EXPECT_EQ(readPort(pc, 0x60), 0x81);
+    EXPECT_EQ(readPort(pc, 0x60), 0xB9);
+    EXPECT_EQ(readPort(pc, 0x60), 0xB9) << "the last one stays";
     // A key held down repeats its press: the repeats add nothing that must wait.
-    for (int i = 0; i < 100; ++i) pressKey(0x1E);
-    EXPECT_EQ(readPort(0x60), 0x1E);
-    releaseKey(0x1E);
-    EXPECT_EQ(readPort(0x60), 0x9E);
+    for (int i = 0; i < 100; ++i) pressKey(pc, 0x1E);
+    EXPECT_EQ(readPort(pc, 0x60), 0x1E);
+    releaseKey(pc, 0x1E);
+    EXPECT_EQ(readPort(pc, 0x60), 0x9E);
 }
 
 TEST_F(DisplayMachine, VirtualClockTicksSeventyTimesASecond) {
     static int ticks = 0;
     ticks = 0;
-    setVirtualTimerCallback([] { ++ticks; });
-    EXPECT_EQ(machineTime(), 0.0);
-    for (int i = 0; i < 70; ++i) advanceVirtualClock();
+    pc.timerCallback = [](Pc&) { ++ticks; };
+    EXPECT_EQ(machineTime(pc), 0.0);
+    for (int i = 0; i < 70; ++i) advanceVirtualClock(pc);
     EXPECT_EQ(ticks, 70);
-    EXPECT_DOUBLE_EQ(machineTime(), 1.0);
+    EXPECT_DOUBLE_EQ(machineTime(pc), 1.0);
     // Headless, the clock stands at the start of a retrace: the wait returns at once.
-    EXPECT_TRUE(readPort(0x3DA) & 0x08);
-    waitForRetrace();
-    EXPECT_DOUBLE_EQ(machineTime(), 1.0);
+    EXPECT_TRUE(readPort(pc, 0x3DA) & 0x08);
+    waitForRetrace(pc);
+    EXPECT_DOUBLE_EQ(machineTime(pc), 1.0);
     // The clock only moves with ticks, so headless runs repeat exactly.
     PlatformOptions options;
     options.headless = true;
-    platformStartup(options);
-    EXPECT_EQ(machineTime(), 0.0);
+    platformStartup(pc, host, options);
+    EXPECT_EQ(machineTime(pc), 0.0);
 }
 
 TEST_F(DisplayMachine, StopAfterPressesEscapeWhenTheClockPassesIt) {
     PlatformOptions options;
     options.headless = true;
     options.stopAfterMs = 500;
-    platformStartup(options);
-    for (int i = 0; i < 34; ++i) advanceVirtualClock();  // 34 / 70 s < 0.5 s
-    EXPECT_FALSE(escapePressed());
-    advanceVirtualClock();  // 35 / 70 s = 0.5 s
-    EXPECT_TRUE(escapePressed());
-    for (int i = 0; i < 10; ++i) advanceVirtualClock();
-    EXPECT_TRUE(escapePressed()) << "the key stays pressed";
+    platformStartup(pc, host, options);
+    for (int i = 0; i < 34; ++i) advanceVirtualClock(pc);  // 34 / 70 s < 0.5 s
+    EXPECT_FALSE(escapePressed(pc));
+    advanceVirtualClock(pc);  // 35 / 70 s = 0.5 s
+    EXPECT_TRUE(escapePressed(pc));
+    for (int i = 0; i < 10; ++i) advanceVirtualClock(pc);
+    EXPECT_TRUE(escapePressed(pc)) << "the key stays pressed";
 }
 
 TEST_F(DisplayMachine, WithoutAWindowSystemTheVesaBiosIsNotFound) {
@@ -227,21 +229,21 @@ TEST_F(DisplayMachine, WithoutAWindowSystemTheVesaBiosIsNotFound) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     PlatformOptions windowed;
     windowed.fps = 0;
-    platformStartup(windowed);
-    EXPECT_EQ(vbeDetect(), 0xFFFF);
+    platformStartup(pc, host, windowed);
+    EXPECT_EQ(vbeDetect(pc), 0xFFFF);
     // The show then ends at its display check; presenting and polling still work windowless.
-    setMode13h();
+    setMode13h(pc);
     std::vector<uint8_t> frame(framePixels, 1);
-    presentIndexedFrame(frame.data());
-    EXPECT_FALSE(escapePressed());
+    presentIndexedFrame(pc, frame.data());
+    EXPECT_FALSE(escapePressed(pc));
 
     // A loop that only polls (the title, the still picture) waits instead of spinning: a
     // millisecond per poll at most, so a fifth of a second holds a few hundred polls, not millions.
     int polls = 0;
-    for (double end = machineTime() + 0.2; machineTime() < end; ++polls) escapePressed();
+    for (double end = machineTime(pc) + 0.2; machineTime(pc) < end; ++polls) escapePressed(pc);
     EXPECT_LT(polls, 1000);
     EXPECT_GT(polls, 10);
-    platformShutdown();
+    platformShutdown(pc);
     if (previous) {
         setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
     } else {
@@ -257,18 +259,18 @@ TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {
     options.headless = true;
     options.snapshotMs = {100, 200};
     options.snapshotPrefix = (dir / "shot").string();
-    platformStartup(options);
-    setMode13h();
+    platformStartup(pc, host, options);
+    setMode13h(pc);
     std::vector<uint8_t> frame(framePixels, 3);
-    presentIndexedFrame(frame.data());
+    presentIndexedFrame(pc, frame.data());
     const fs::path first = dir / "shot-000.10.png", second = dir / "shot-000.20.png";
-    for (int i = 0; i < 6; ++i) advanceVirtualClock();
+    for (int i = 0; i < 6; ++i) advanceVirtualClock(pc);
     EXPECT_FALSE(fs::exists(first)) << "6 / 70 s is before 0.1 s";
-    advanceVirtualClock();
+    advanceVirtualClock(pc);
     ASSERT_TRUE(fs::exists(first));
     // Once written, a snapshot is not written again.
     fs::remove(first);
-    for (int i = 0; i < 14; ++i) advanceVirtualClock();
+    for (int i = 0; i < 14; ++i) advanceVirtualClock(pc);
     EXPECT_FALSE(fs::exists(first));
     ASSERT_TRUE(fs::exists(second));
 
@@ -286,7 +288,7 @@ TEST_F(DisplayMachine, SnapshotsWriteTheScreenAtTheirTimes) {
     EXPECT_EQ(snapshotFileName("out/snap", 12505), "out/snap-012.505.png") << "a third decimal where needed";
     EXPECT_EQ(snapshotFileName("out/snap", 1234567), "out/snap-1234.567.png");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writeScreenPng((dir / "missing" / "x.png").string()));
+    EXPECT_FALSE(writeScreenPng(pc, (dir / "missing" / "x.png").string()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing/x.png"), std::string::npos);
     fs::remove_all(dir);
 }

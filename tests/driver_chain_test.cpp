@@ -2,15 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "driver/sequence.h"
 #include "driver/show.h"
 #include "driver/startup.h"
 #include "driver/tables.h"
-#include "platform/display.h"
-#include "platform/music.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "music/music.h"
+#include "hosts/platform.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ struct Presented {
 Show* currentShow = nullptr;
 std::vector<Presented> presented;
 
-void recordPresent() {
-    const DisplayState& d = displayState();
+void recordPresent(Pc& pc) {
+    const DisplayState& d = pc.display;
     presented.push_back({currentShow->status.position, currentShow->status.row, d.mode, d.bitsPerPixel, d.width});
 }
 
@@ -35,41 +36,42 @@ bool runChain(const std::vector<int32_t>& orders, int32_t wrapIndex, bool eightB
     PlatformOptions options;
     options.headless = true;
     options.stopAfterMs = stopAfterMs;
-    installVbeBios(standardVbeBios());
-    platformStartup(options);
-    displayState().keyboardPort = 0;
-    static Show show;  // large; kept between tests, rebuilt each time
-    show = Show();
+    static std::unique_ptr<Show> machine;  // kept after the run for the tests to look at
+    static Host host;
+    machine = std::make_unique<Show>();
+    host = Host();
+    Show& show = *machine;
+    platformStartup(show.pc, host, options);
     show.memory = obtainMemoryBlocks();
     buildSineTable(show.memory.sineTable);
     buildCubeTable(show.memory.cubeTable);
     show.eightBitOnly = eightBitOnly;
     show.dataDir = SEVENTY_DATA_DIR;
     prepareShow(show);
-    selectMusicSource(MusicSource::scripted);
+    selectMusicSource(show.pc, MusicSource::scripted);
     ScriptedSong song;
     song.orders = orders;
     song.wrapIndex = wrapIndex;
     song.secondsPerRow = 0.02;
-    setScriptedSong(song);
-    setScriptedResults({});
-    tickCounter = 0;
+    setScriptedSong(show.pc, song);
+    setScriptedResults(show.pc, {});
+    storeTickCounter(show.pc, 0);
     if (!eightBitOnly) {
-        EXPECT_EQ(vbeDetect(), 0);
-        show.hiColorMode = vbeFindMode(16, 320, 200);
-        show.titleMode = vbeFindMode(8, 640, 480);
+        EXPECT_EQ(vbeDetect(show.pc), 0);
+        show.hiColorMode = vbeFindMode(show.pc, 16, 320, 200);
+        show.titleMode = vbeFindMode(show.pc, 8, 640, 480);
     }
-    musicSetTimerCallback(70000, onTimerTick);
-    show.playHandle = musicPlay(1, true);
-    musicSetPosition(show.playHandle, 16);
+    musicSetTimerCallback(show.pc, 70000, onTimerTick);
+    show.playHandle = musicPlay(show.pc, 1, true);
+    musicSetPosition(show.pc, show.playHandle, 16);
     currentShow = &show;
     presented.clear();
-    setPresentHook(recordPresent);
+    setPresentHook(show.pc, recordPresent);
     bool escaped = runSceneChain(show);
-    setPresentHook(nullptr);
-    musicStop(show.playHandle);
-    musicClose();
-    platformShutdown();
+    setPresentHook(show.pc, nullptr);
+    musicStop(show.pc, show.playHandle);
+    musicClose(show.pc);
+    platformShutdown(show.pc);
     return escaped;
 }
 
@@ -114,7 +116,7 @@ TEST(DriverChain, EveryScenePresentsInItsMode) {
         if (position == 6) continue;
         EXPECT_GT(framesPerPosition[position], 0) << "position " << position;
     }
-    EXPECT_EQ(displayState().mode, VideoMode::mode13h);  // text mode comes with the shutdown
+    EXPECT_EQ(currentShow->pc.display.mode, VideoMode::mode13h);  // text mode comes with the shutdown
 }
 
 TEST(DriverChain, EightBitOnlyStaysInMode13h) {
@@ -157,6 +159,6 @@ TEST(DriverChain, TitleWaitsForTheWrap) {
     std::vector<int32_t> orders = {16, 17, 16, 17};
     EXPECT_TRUE(runChain(orders, -1, false, 4000));
     EXPECT_TRUE(presented.empty());
-    EXPECT_EQ(displayState().mode, VideoMode::vbe);
-    EXPECT_EQ(displayState().width, 640);
+    EXPECT_EQ(currentShow->pc.display.mode, VideoMode::vbe);
+    EXPECT_EQ(currentShow->pc.display.width, 640);
 }

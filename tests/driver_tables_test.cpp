@@ -150,6 +150,17 @@ TEST(DriverOptions, ValuesMayFollowAsTheNextArgumentAndDoubleDashEndsTheOptions)
     const char* last[] = {"seventy", "--data"};
     EXPECT_EQ(parseCommandLine(2, last).error.rfind("option --data: needs a value", 0), 0u)
         << "a value-taking option at the end has none";
+    // Every option that takes a value takes it from the next argument too.
+    const char* spaced[] = {"seventy", "--from", "8:16", "--look", "crt", "--volume", "40", "--view", "palette",
+                            "--screenshot", "raw", "--config", "/tmp/my.conf", "-m"};
+    CommandLine s = parseCommandLine(14, spaced);
+    EXPECT_TRUE(s.error.empty()) << s.error;
+    EXPECT_EQ(s.platform.fromOrder, 8);
+    EXPECT_EQ(s.platform.fromRow, 16);
+    EXPECT_EQ(s.platform.volume, 40);
+    EXPECT_NE(s.platform.views, 0);
+    EXPECT_EQ(s.configFile, "/tmp/my.conf");
+    EXPECT_EQ(s.showArguments, std::vector<std::string>{"-m"});
     const char* flag[] = {"seventy", "--headless", "-m"};
     EXPECT_EQ(parseCommandLine(3, flag).showArguments, std::vector<std::string>{"-m"}) << "flags take no next argument";
 }

@@ -5,9 +5,9 @@
 
 #include "driver/show.h"
 #include "driver/tables.h"
-#include "platform/display.h"
-#include "platform/music.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "music/music.h"
+#include "hosts/platform.h"
 
 namespace eightbit {
 
@@ -16,8 +16,8 @@ inline std::vector<std::vector<uint8_t>>& presentedFrames() {
     return frames;
 }
 
-inline void recordPresentedFrame() {
-    const auto& vga = displayState().vgaMemory;
+inline void recordPresentedFrame(Pc& pc) {
+    const auto& vga = pc.display.vgaMemory;
     presentedFrames().emplace_back(vga.begin(), vga.end());
 }
 
@@ -26,41 +26,41 @@ inline void recordPresentedFrame() {
 // after the last order the status stays at its row 63. Headless, every poll is one tick.
 struct HeadlessShow {
     Show show;
+    Host host;
 
     HeadlessShow(std::vector<int32_t> orders, double rowsPerTick) {
         PlatformOptions options;
         options.headless = true;
-        platformStartup(options);
-        selectMusicSource(MusicSource::scripted);
+        platformStartup(show.pc, host, options);
+        selectMusicSource(show.pc, MusicSource::scripted);
         ScriptedSong song;
         song.orders = std::move(orders);
         song.secondsPerRow = 1.0 / (70.0 * rowsPerTick);
         song.wrapIndex = -1;
-        setScriptedSong(song);
-        setScriptedResults(ScriptedResults{});
+        setScriptedSong(show.pc, song);
+        setScriptedResults(show.pc, ScriptedResults{});
         show.memory = obtainMemoryBlocks();
         buildSineTable(show.memory.sineTable);
         buildCubeTable(show.memory.cubeTable);
-        musicSetTimerCallback(70000, onTimerTick);
-        show.playHandle = musicPlay(1, true);
-        setMode13h();
-        releaseKey(1);  // an Escape left pressed by an earlier test would end the scene at once
+        musicSetTimerCallback(show.pc, 70000, onTimerTick);
+        show.playHandle = musicPlay(show.pc, 1, true);
+        setMode13h(show.pc);
         presentedFrames().clear();
-        setPresentHook(recordPresentedFrame);
+        setPresentHook(show.pc, recordPresentedFrame);
     }
     ~HeadlessShow() {
-        setPresentHook(nullptr);
-        musicSetTimerCallback(0, nullptr);
-        musicStop(show.playHandle);
-        setScriptedSong(standardScript());
-        setTextMode();
-        platformShutdown();
+        setPresentHook(show.pc, nullptr);
+        musicSetTimerCallback(show.pc, 0, nullptr);
+        musicStop(show.pc, show.playHandle);
+        setScriptedSong(show.pc, standardScript());
+        setTextMode(show.pc);
+        platformShutdown(show.pc);
     }
     HeadlessShow(const HeadlessShow&) = delete;
     HeadlessShow& operator=(const HeadlessShow&) = delete;
 
     uint8_t* frame() { return show.memory.indexedFrame(); }
-    static const uint8_t* dacEntry(int i) { return displayState().dac.data() + 3 * i; }
+    const uint8_t* dacEntry(int i) const { return show.pc.display.dac.data() + 3 * i; }
 };
 
 }  // namespace eightbit

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "engine3d/loader.h"
-#include "platform/music_s3m.h"
+#include "music/s3m.h"
 #include "program_run.h"
 
 using namespace programrun;

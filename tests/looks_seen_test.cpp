@@ -57,7 +57,7 @@ TEST(LooksSeen, WindowShowsTheSeenScreenshotWhichIsTheRawOneWithItsLook) {
         // The script waits for the seen screenshot, grabs the screen, then waits for the show.
         const std::filesystem::path script = dir / "grab.sh";
         std::ofstream(script) << "'" SEVENTY_BINARY "' --data='" SEVENTY_DATA_DIR "' --no-config --scale=3 --look=" << lookName(look)
-                              << " --start=14 --screenshot-dir=" << quoted(dir) << " --press=P@0.8,F12@1.2,Escape@4 &\n"
+                              << " --start=14 --screenshot-dir=" << quoted(dir) << " --press=P@123.68,F12@124.08,Escape@126.88 &\n"
                               << "pid=$!\nfor i in $(seq 150); do [ -f " << quoted(dir / "seventy-0001-seen.png")
                               << " ] && break; sleep 0.1; done\nsleep 0.5\n"
                               << "ffmpeg -v error -f x11grab -draw_mouse 0 -video_size 1024x768 -i $DISPLAY -frames:v 1 "
@@ -108,10 +108,10 @@ TEST(LooksSeen, ScreenshotKindChoosesTheFiles) {
 TEST(LooksSeen, RecordedFramesCarryTheLookAndSixteenByNineIsPillarboxed) {
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     const std::filesystem::path dir = freshFolder("look-record");
-    RunResult snapshot = runSeventy("--no-config --headless --start=14 --snapshot=1 --snapshot-prefix=" + quoted(dir / "at") +
-                                    " --stop-after=1.1");
+    RunResult snapshot = runSeventy("--no-config --headless --start=14 --snapshot=123.88 --snapshot-prefix=" + quoted(dir / "at") +
+                                    " --stop-after=123.98");
     ASSERT_EQ(snapshot.status, 0) << snapshot.out;
-    const ScreenImage raw = readPng(dir / "at-001.00.png");
+    const ScreenImage raw = readPng(dir / "at-123.88.png");
     ASSERT_EQ(raw.height, 200);
     struct Case {
         Look look;
@@ -119,7 +119,7 @@ TEST(LooksSeen, RecordedFramesCarryTheLookAndSixteenByNineIsPillarboxed) {
     };
     for (Case c : {Case{Look::scanlines, 960, 720, 960}, Case{Look::crt, 1920, 1080, 1440}, Case{Look::sharp, 1280, 720, 960}}) {
         const std::filesystem::path video = dir / (std::string(lookName(c.look)) + ".mkv");
-        RunResult recording = runSeventy("--no-config --record=" + quoted(video) + " --start=14 --stop-after=1.1 --look=" +
+        RunResult recording = runSeventy("--no-config --record=" + quoted(video) + " --start=14 --stop-after=123.98 --look=" +
                                          lookName(c.look) + " --record-size=" + std::to_string(c.width) + "x" + std::to_string(c.height));
         ASSERT_EQ(recording.status, 0) << recording.out;
         const ScreenImage frame = decodedPicture(quoted(video), "-vf 'select=eq(n\\,69)'", c.width, c.height, dir / "frame.raw");
@@ -156,7 +156,7 @@ TEST(LooksSeen, KeysSwitchTheLookAndTheVolume) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     const std::filesystem::path dir = freshFolder("look-keys");
     RunResult run = runSeventy("--no-config --scale=3 --volume=95 --start=14 --screenshot-dir=" + quoted(dir) +
-                                   " --press=P@0.6,V@0.8,V@1,Down@1.2,Down@1.4,Up@1.6,Up@1.8,F12@2.2,Escape@2.6",
+                                   " --press=P@123.48,V@123.68,V@123.88,Down@124.08,Down@124.28,Up@124.48,Up@124.68,F12@125.08,Escape@125.48",
                                "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'");
     ASSERT_EQ(run.status, 0) << run.out;
     size_t at = 0;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "looks/looks.h"
-#include "platform/viewer_picture.h"
+#include "machine/picture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/music_config.h"
+#include "music/setup_screen.h"
 
 namespace {
 

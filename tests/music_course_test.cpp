@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "music_builder.h"
-#include "platform/music_player.h"
-#include "platform/music_s3m.h"
+#include "music/player.h"
+#include "music/s3m.h"
 #include "program_run.h"
 
 namespace {

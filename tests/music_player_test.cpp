@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "music_builder.h"
-#include "platform/music.h"
-#include "platform/music_player.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "music/music.h"
+#include "music/player.h"
+#include "hosts/platform.h"
 #include "shared_modules.h"
 
 namespace {
@@ -228,45 +229,47 @@ struct ShowRun {
 
 // Restores the scripted source and closes the kit whatever a test does.
 struct MusicSession {
+    Pc pc;
+    Host host;
     explicit MusicSession(bool headless, const std::string& recordAudio = "") {
         PlatformOptions options;
         options.headless = headless;
         options.recordAudio = recordAudio;
-        platformStartup(options);
-        if (!headless) platformShutdown();  // no window is needed; the wall clock runs on
-        selectMusicSource(MusicSource::player);
+        platformStartup(pc, host, options);
+        if (!headless) platformShutdown(pc);  // no window is needed; the wall clock runs on
+        selectMusicSource(pc, MusicSource::player);
     }
     ~MusicSession() {
-        musicClose();
-        selectMusicSource(MusicSource::scripted);
+        musicClose(pc);
+        selectMusicSource(pc, MusicSource::scripted);
     }
 };
 
 ShowRun runHeadless(const std::string& path, int startOrder, int polls, const std::string& recordAudio = "") {
     ShowRun run;
     MusicSession session(true, recordAudio);
-    tickCounter = 0;
-    EXPECT_EQ(musicStartup(), 1);
-    EXPECT_NE(musicDetectDevice(), 0);
-    EXPECT_NE(musicInit(), 0);
-    int module = musicLoadModule(path.c_str());
+    storeTickCounter(session.pc, 0);
+    EXPECT_EQ(musicStartup(session.pc), 1);
+    EXPECT_NE(musicDetectDevice(session.pc), 0);
+    EXPECT_NE(musicInit(session.pc), 0);
+    int module = musicLoadModule(session.pc, path.c_str());
     EXPECT_NE(module, 0);
-    musicSetTimerCallback(70000, onTimerTick);
-    int play = musicPlay(module, true);
+    musicSetTimerCallback(session.pc, 70000, onTimerTick);
+    int play = musicPlay(session.pc, module, true);
     EXPECT_GE(play, 1);
     EXPECT_LE(play, 16);
-    musicSetPosition(play, startOrder);
+    musicSetPosition(session.pc, play, startOrder);
     MusicStatus status;
     for (int i = 0; i < polls; ++i) {
-        pollMusicStatus(play, status);
+        pollMusicStatus(session.pc, play, status);
         run.statuses.push_back(status);
-        const std::vector<int16_t>& audio = lastRenderedAudio();
+        const std::vector<int16_t>& audio = lastRenderedAudio(session.pc);
         EXPECT_TRUE(audio.size() == 2 * 685 || audio.size() == 2 * 686) << audio.size();
         run.audio.insert(run.audio.end(), audio.begin(), audio.end());
     }
-    run.ticks = tickCounter.load();
-    musicStop(play);
-    musicFreeModule(module);
+    run.ticks = loadTickCounter(session.pc);
+    musicStop(session.pc, play);
+    musicFreeModule(session.pc, module);
     return run;
 }
 
@@ -373,21 +376,21 @@ TEST(MusicPlayer, DamagedOrMissingModuleGivesNoModule) {
     for (bool headless : {true, false}) {
         SCOPED_TRACE(headless ? "headless" : "real time");
         MusicSession session(headless);
-        musicStartup();
-        musicDetectDevice();
-        musicInit();
-        EXPECT_EQ(musicLoadModule(cut.c_str()), 0);
-        EXPECT_EQ(musicLoadModule(cutPatterns.c_str()), 0);
-        EXPECT_EQ(musicLoadModule(notModule.c_str()), 0);
-        EXPECT_EQ(musicLoadModule((dir / "seventy_no_such_module.s3m").string().c_str()), 0);
-        EXPECT_EQ(musicPlay(0, true), 0);
-        int good = musicLoadModule(shortLast.c_str());
+        musicStartup(session.pc);
+        musicDetectDevice(session.pc);
+        musicInit(session.pc);
+        EXPECT_EQ(musicLoadModule(session.pc, cut.c_str()), 0);
+        EXPECT_EQ(musicLoadModule(session.pc, cutPatterns.c_str()), 0);
+        EXPECT_EQ(musicLoadModule(session.pc, notModule.c_str()), 0);
+        EXPECT_EQ(musicLoadModule(session.pc, (dir / "seventy_no_such_module.s3m").string().c_str()), 0);
+        EXPECT_EQ(musicPlay(session.pc, 0, true), 0);
+        int good = musicLoadModule(session.pc, shortLast.c_str());
         EXPECT_NE(good, 0);
-        int play = musicPlay(good, true);
+        int play = musicPlay(session.pc, good, true);
         EXPECT_GE(play, 1);
-        musicStop(play);
-        musicFreeModule(good);
-        EXPECT_EQ(musicPlay(good, true), 0);  // freed
+        musicStop(session.pc, play);
+        musicFreeModule(session.pc, good);
+        EXPECT_EQ(musicPlay(session.pc, good, true), 0);  // freed
     }
     for (const std::string& file : {cut, cutPatterns, notModule, shortLast}) std::filesystem::remove(file);
 }
@@ -436,11 +439,11 @@ TEST(MusicPlayer, AnEarlyLoadIsTakenOnlyForTheUnchangedFile) {
     // The damaged file is still reported when it is loaded, whatever was begun early.
     {
         MusicSession session(true);
-        musicStartup();
-        musicDetectDevice();
-        musicInit();
+        musicStartup(session.pc);
+        musicDetectDevice(session.pc);
+        musicInit(session.pc);
         musicPreloadModule(broken.c_str());
-        EXPECT_EQ(musicLoadModule(broken.c_str()), 0);
+        EXPECT_EQ(musicLoadModule(session.pc, broken.c_str()), 0);
     }
     for (const std::string& f : {path, other, broken}) std::filesystem::remove(f);
 }
@@ -456,25 +459,25 @@ TEST(MusicPlayer, RealTimeOutputsFollowTheWallClock) {
         setenv("SDL_AUDIODRIVER", driver, 1);
         {
             MusicSession session(false);
-            musicStartup();
-            EXPECT_NE(musicDetectDevice(), 0);  // the silent device counts
-            EXPECT_NE(musicInit(), 0);
-            EXPECT_EQ(playerSoundSetup().silent, std::string(driver) != "dummy");
-            int handle = musicLoadModule(path.c_str());
+            musicStartup(session.pc);
+            EXPECT_NE(musicDetectDevice(session.pc), 0);  // the silent device counts
+            EXPECT_NE(musicInit(session.pc), 0);
+            EXPECT_EQ(playerSoundSetup(session.pc).silent, std::string(driver) != "dummy");
+            int handle = musicLoadModule(session.pc, path.c_str());
             ASSERT_NE(handle, 0);
-            int play = musicPlay(handle, true);
+            int play = musicPlay(session.pc, handle, true);
             auto begin = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             MusicStatus status;
-            pollMusicStatus(play, status);
+            pollMusicStatus(session.pc, play, status);
             double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             // 10 ms rows: 64 per order. Allow for the output latency and a slow machine.
             int rows = status.position * 64 + status.row;
             EXPECT_GT(rows, elapsed * 100 - 25);
             EXPECT_LE(rows, elapsed * 100 + 2);
             EXPECT_EQ(status.songLoopCount, 0);
-            musicStop(play);
-            musicFreeModule(handle);
+            musicStop(session.pc, play);
+            musicFreeModule(session.pc, handle);
         }
         unsetenv("SDL_AUDIODRIVER");
     }
@@ -483,27 +486,27 @@ TEST(MusicPlayer, RealTimeOutputsFollowTheWallClock) {
 
 TEST(MusicTimer, TicksSeventyTimesASecondUntilClosed) {
     MusicSession session(false);
-    tickCounter = 0;
+    storeTickCounter(session.pc, 0);
     auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(musicSetTimerCallback(70000, onTimerTick), 1);
+    ASSERT_EQ(musicSetTimerCallback(session.pc, 70000, onTimerTick), 1);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    uint32_t ticks = tickCounter.load();
+    uint32_t ticks = loadTickCounter(session.pc);
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     // A wide tolerance: this runs on loaded machines too.
     EXPECT_NEAR(ticks, elapsed * 70, 14);
     // The viewer's pause holds the ticks; after the release they come again.
-    musicSetPaused(true);
+    musicSetPaused(session.pc, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    uint32_t paused = tickCounter.load();
+    uint32_t paused = loadTickCounter(session.pc);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(tickCounter.load(), paused);
-    musicSetPaused(false);
+    EXPECT_EQ(loadTickCounter(session.pc), paused);
+    musicSetPaused(session.pc, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_NEAR(tickCounter.load() - paused, 14, 5);
-    musicClose();
-    uint32_t closed = tickCounter.load();
+    EXPECT_NEAR(loadTickCounter(session.pc) - paused, 14, 5);
+    musicClose(session.pc);
+    uint32_t closed = loadTickCounter(session.pc);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(tickCounter.load(), closed);
+    EXPECT_EQ(loadTickCounter(session.pc), closed);
 }
 
 TEST(MusicPlayer, ShowModuleCarriesTheSceneSequence) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "music_builder.h"
-#include "platform/music_player.h"
-#include "platform/music_s3m.h"
+#include "music/player.h"
+#include "music/s3m.h"
 #include "shared_modules.h"
 
 namespace {

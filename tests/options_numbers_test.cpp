@@ -6,7 +6,7 @@
 
 #include "driver/options.h"
 #include "parse_options.h"
-#include "platform/snapshot.h"
+#include "captures/snapshot.h"
 
 TEST(OptionNumbers, AcceptedValuesAreExact) {
     struct Case {

@@ -32,11 +32,14 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 // A snapshot of a headless run from `folder` at `seconds` after starting at `order`.
+// The frame `seconds` after the start of `order` (the tune's orders last 7.68 s, the title's two 15.36 s;
+// the times of the run are the show's own).
 std::vector<uint8_t> frameOf(const fs::path& folder, int order, const char* seconds, const fs::path& out) {
     const std::string prefix = (out / ("s" + std::to_string(order))).string();
-    const std::string stop = std::to_string(std::stod(seconds) + 0.1).substr(0, 5);
+    const int64_t at = 15360 + 7680 * order + std::llround(std::stod(seconds) * 1000);
+    auto text = [](int64_t ms) { return std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1); };
     runCommand("'" SEVENTY_BINARY "' --data=" + programrun::quoted(folder) + " --headless --start=" + std::to_string(order) +
-               " --snapshot=" + seconds + " --stop-after=" + stop + " --snapshot-prefix=" + programrun::quoted(prefix) + " >/dev/null 2>&1");
+               " --snapshot=" + text(at) + " --stop-after=" + text(at + 100) + " --snapshot-prefix=" + programrun::quoted(prefix) + " >/dev/null 2>&1");
     for (const auto& e : fs::directory_iterator(out))
         if (e.path().string().rfind(prefix + "-", 0) == 0) {
             std::vector<uint8_t> bytes = readFile(e.path());

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/display.h"
+#include "machine/display.h"
 #include "program_run.h"
 
 namespace programrun {

@@ -126,7 +126,7 @@ TEST(PlanesScene, LoopShowsTheCreditsOfEachPositionAndLetsTheBorderClimb) {
     }
     std::fill_n(m.backBuffer, 64000, uint8_t{0x44});
     show.status.position = 2;
-    EXPECT_FALSE(runPlanesScene(show));
+    EXPECT_FALSE(runScene(show, {enterPlanesScene, planesSceneHolds, stepPlanesScene}));
     EXPECT_EQ(show.status.position, 6);
     const auto& frames = eightbit::presentedFrames();
     // The entry poll is tick 1 (row 8 of position 3); each frame polls once more, and the frame

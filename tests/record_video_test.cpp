@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "platform/display.h"
-#include "platform/video_scaler.h"
-#include "platform/viewer_picture.h"
+#include "captures/video_scaler.h"
+#include "machine/display.h"
+#include "machine/picture.h"
 #include "picture_files.h"
 #include "program_run.h"
 
@@ -111,22 +111,22 @@ TEST(RecordVideo, TheTitleAndTheScenesBothAtTheVideosSize) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     std::filesystem::path dir = freshFolder("record-sizes");
     std::filesystem::path video = dir / "both.mkv";
-    // From the song's last order the title shows for under 8 seconds, then the first scene. The
-    // snapshot at S seconds shows the screen of frame 70 S - 1 (numbered from 0).
-    RunResult recording = runSeventy("--record=" + quoted(video) + " --start=17 --stop-after=8.5");
+    // From the song's last order (7.68 s) the title shows for under 8 seconds, then the first
+    // scene. The snapshot at S seconds shows the screen of frame 70 (S - 7.68) - 1 (from 0).
+    RunResult recording = runSeventy("--record=" + quoted(video) + " --start=17 --stop-after=16.18");
     ASSERT_EQ(recording.status, 0) << recording.out;
     auto stream = probeStream(video, "v:0");
     EXPECT_EQ(stream["width"], "960");
     EXPECT_EQ(stream["height"], "720");
     EXPECT_EQ(stream["nb_read_frames"], "595");
-    RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
-                                     " --stop-after=8.1");
+    RunResult snapshots = runSeventy("--headless --from=7.68 --snapshot=9.68,15.68 --snapshot-prefix=" + quoted(dir / "at") +
+                                     " --stop-after=15.78");
     ASSERT_EQ(snapshots.status, 0) << snapshots.out;
     struct Moment {
         std::string png;
         int frame, width, height;
     };
-    for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
+    for (const Moment& m : {Moment{"at-009.68.png", 139, 640, 480}, Moment{"at-015.68.png", 559, 320, 200}}) {
         ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
         ASSERT_EQ(shown.rgb.size(), static_cast<size_t>(m.width * m.height * 3)) << m.png;
         std::vector<uint8_t> scaled;
@@ -157,7 +157,7 @@ TEST(RecordVideo, FfmpegIsHandedEachPictureAtTheVideosSize) {
     }
     std::filesystem::permissions(dir / "bin" / "ffmpeg", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
-    RunResult recording = runSeventy("--record=" + quoted(dir / "show.mkv") + " --start=17 --stop-after=8.5",
+    RunResult recording = runSeventy("--record=" + quoted(dir / "show.mkv") + " --start=17 --stop-after=16.18",
                                      "env PATH=" + quoted(dir / "bin") + ":" + (path ? path : "/usr/bin:/bin"));
     ASSERT_EQ(recording.status, 0) << recording.out;
     std::vector<uint8_t> arguments = readFile(dir / "arguments.txt");
@@ -167,15 +167,15 @@ TEST(RecordVideo, FfmpegIsHandedEachPictureAtTheVideosSize) {
     const std::vector<uint8_t> stream = readFile(dir / "pictures.yuv");
     const size_t pictureBytes = videoPictureBytes(960, 720);
     ASSERT_EQ(stream.size(), 595 * pictureBytes);
-    RunResult snapshots = runSeventy("--headless --start=17 --snapshot=2,8 --snapshot-prefix=" + quoted(dir / "at") +
-                                     " --stop-after=8.1");
+    RunResult snapshots = runSeventy("--headless --from=7.68 --snapshot=9.68,15.68 --snapshot-prefix=" + quoted(dir / "at") +
+                                     " --stop-after=15.78");
     ASSERT_EQ(snapshots.status, 0) << snapshots.out;
     struct Moment {
         std::string png;
         size_t frame;
         int width, height;
     };
-    for (const Moment& m : {Moment{"at-002.00.png", 139, 640, 480}, Moment{"at-008.00.png", 559, 320, 200}}) {
+    for (const Moment& m : {Moment{"at-009.68.png", 139, 640, 480}, Moment{"at-015.68.png", 559, 320, 200}}) {
         ScreenImage shown = decodedPicture(quoted(dir / m.png), "", m.width, m.height, dir / "shown.raw");
         ASSERT_EQ(shown.rgb.size(), static_cast<size_t>(m.width * m.height * 3)) << m.png;
         VideoBytes scaled;
@@ -191,7 +191,7 @@ TEST(RecordVideo, Mp4WithAChosenSizeFromAStartOrder) {
     std::filesystem::path dir = freshFolder("record-mp4");
     for (const char* size : {"640x480", "1920x1440"}) {
         std::filesystem::path video = dir / (std::string("tube-") + size + ".MP4");
-        RunResult recording = runSeventy("--record=" + quoted(video) + " --record-size=" + size + " --start=7 --stop-after=1");
+        RunResult recording = runSeventy("--record=" + quoted(video) + " --record-size=" + size + " --start=7 --stop-after=70.12");
         ASSERT_EQ(recording.status, 0) << size << "\n" << recording.out;
         auto picture = probeStream(video, "v:0");
         EXPECT_EQ(picture["codec_name"], "h264") << size;
@@ -207,7 +207,7 @@ TEST(RecordVideo, GentleSoftensTheTunnelsInversion) {
     // The tunnel opens with its palette inverted for a moment: the mean brightness jumps.
     auto largestJump = [&](const std::string& name, const std::string& options) {
         std::filesystem::path video = dir / (name + ".mkv");
-        RunResult run = runSeventy("--record=" + quoted(video) + " --record-size=320x240 --start=14 --stop-after=0.5 " + options);
+        RunResult run = runSeventy("--record=" + quoted(video) + " --record-size=320x240 --start=14 --stop-after=123.38 " + options);
         EXPECT_EQ(run.status, 0) << run.out;
         // key=value lines: ffprobe 7 puts other lines before the values in its CSV output.
         RunResult stats = runCommand("ffprobe -v error -f lavfi 'movie=" + video.string() +

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
 #include "show_child.h"
+#include "word_hash.h"
 
 namespace {
 
@@ -30,18 +31,7 @@ struct Digest {
 };
 Digest digest;
 
-// FNV-1a over 64-bit words, then the tail bytes: quick enough to read every frame of the show.
-void fold(const uint8_t* bytes, size_t count) {
-    uint64_t h = digest.hash;
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        h = (h ^ word) * 1099511628211ull;
-    }
-    for (; i < count; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    digest.hash = h;
-}
+void fold(const uint8_t* bytes, size_t count) { digest.hash = foldWords(digest.hash, bytes, count); }
 
 void writeLine() {
     char line[96];
@@ -52,12 +42,12 @@ void writeLine() {
     digest.ticks = 0;
 }
 
-void foldTick() {
-    while (machineTime() >= (digest.index + 1) * stretch) {
+void foldTick(Pc& pc) {
+    while (machineTime(pc) >= (digest.index + 1) * stretch) {
         writeLine();
         ++digest.index;
     }
-    const DisplayState& d = displayState();
+    const DisplayState& d = pc.display;
     const uint8_t mode = static_cast<uint8_t>(d.mode);
     fold(&mode, 1);
     if (d.mode == VideoMode::mode13h) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
 #include "show_child.h"
 
 namespace {
@@ -49,10 +49,10 @@ struct Recorder {
 };
 Recorder recorder;
 
-void recordTick() {
-    if (recorder.next >= momentCount || machineTime() < moments[recorder.next].seconds) return;
+void recordTick(Pc& pc) {
+    if (recorder.next >= momentCount || machineTime(pc) < moments[recorder.next].seconds) return;
     const Moment& m = moments[recorder.next++];
-    const DisplayState& d = displayState();
+    const DisplayState& d = pc.display;
     std::string mode = "text";
     uint64_t frame = 0;
     if (d.mode == VideoMode::mode13h) {

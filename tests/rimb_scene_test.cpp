@@ -150,7 +150,7 @@ TEST(RimbScene, LoopRunsUntilRowSixty) {
     Show& show = machine.show;
     loadRimb(show);
     prepareRimbScene(show);
-    EXPECT_FALSE(runRimbScene(show));
+    EXPECT_FALSE(runScene(show, {enterRimbScene, rimbSceneHolds, stepRimbScene}));
     EXPECT_EQ(show.status.row, 60);
     const auto& frames = eightbit::presentedFrames();
     // The entry poll reads row 1; frame f polls row f + 2, so frames 0..58 are drawn.
@@ -179,11 +179,11 @@ TEST(RimbScene, LoopRunsUntilRowSixty) {
 TEST(RimbScene, EnteredAtRowSixtyOnlyTheSetUpRuns) {
     eightbit::HeadlessShow machine({2, 3}, 60.5);
     Show& show = machine.show;
-    tickCounter.store(50);
-    EXPECT_FALSE(runRimbScene(show));
+    storeTickCounter(show.pc, 50);
+    EXPECT_FALSE(runScene(show, {enterRimbScene, rimbSceneHolds, stepRimbScene}));
     EXPECT_TRUE(eightbit::presentedFrames().empty());
-    EXPECT_EQ(tickCounter.load(), 0u);
+    EXPECT_EQ(loadTickCounter(show.pc), 0u);
     uint8_t palette[768];
     buildRimbPalette(palette);
-    for (int n = 0; n < 768; ++n) ASSERT_EQ(displayState().dac[n], palette[n]) << n;
+    for (int n = 0; n < 768; ++n) ASSERT_EQ(show.pc.display.dac[n], palette[n]) << n;
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "driver/startup.h"
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
 
 struct ShowChild {
     std::string lines;  // what the hooks wrote
@@ -27,7 +27,7 @@ inline void showChildWrite(const std::string& line) {
 // Runs the show with `args` (the program name first) in a child process, so that the machine's
 // state stays out of the other tests. `tick` runs after every virtual tick, `atEnd` (if any) once
 // the show has returned; both report through showChildWrite. The child's stdout goes to /dev/null.
-inline ShowChild runShowInChild(const std::vector<std::string>& args, void (*tick)(), void (*atEnd)() = nullptr) {
+inline ShowChild runShowInChild(const std::vector<std::string>& args, void (*tick)(Pc&), void (*atEnd)() = nullptr) {
     ShowChild result;
     int fds[2];
     if (pipe(fds) != 0) return result;
@@ -37,14 +37,10 @@ inline ShowChild runShowInChild(const std::vector<std::string>& args, void (*tic
         close(fds[0]);
         if (!std::freopen("/dev/null", "w", stdout)) _exit(4);
         showChildPipe = fds[1];
-        // A machine just switched on: the DAC as a fresh process has it, whatever tests ran before
-        // in this process wrote to it.
-        displayState().dac.fill(0);
-        setVirtualTickHook(tick);
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        const int code = runShow(static_cast<int>(args.size()), argv.data());
+        const int code = runShow(static_cast<int>(args.size()), argv.data(), tick);
         if (atEnd) atEnd();
         _exit(code);
     }

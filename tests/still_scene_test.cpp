@@ -17,8 +17,8 @@ void fillPicture(Show& show) {
 
 void expectShown(const Show& show) {
     const uint8_t* still = show.memory.stillPicture;
-    EXPECT_TRUE(std::equal(still, still + 768, displayState().dac.begin()));
-    EXPECT_TRUE(std::equal(still + 768, still + 768 + 64000, displayState().vgaMemory.begin()));
+    EXPECT_TRUE(std::equal(still, still + 768, show.pc.display.dac.begin()));
+    EXPECT_TRUE(std::equal(still + 768, still + 768 + 64000, show.pc.display.vgaMemory.begin()));
     // The back buffer keeps the last frame of the scene before.
     EXPECT_TRUE(std::all_of(show.memory.backBuffer, show.memory.backBuffer + 64000, [](uint8_t v) { return v == 0x21; }));
 }
@@ -29,11 +29,11 @@ TEST(StillScene, HeldUntilRowSixteen) {
     eightbit::HeadlessShow machine({6, 7}, 1.001);
     Show& show = machine.show;
     fillPicture(show);
-    uint64_t presents = displayState().presentCount;
-    EXPECT_FALSE(runStillScene(show));
+    uint64_t presents = show.pc.display.presentCount;
+    EXPECT_FALSE(runScene(show, {enterStillScene, stillSceneHolds, stepStillScene}));
     EXPECT_EQ(show.status.position, 6);
     EXPECT_EQ(show.status.row, 16);
-    EXPECT_EQ(displayState().presentCount, presents);  // no frame loop: the picture is written once
+    EXPECT_EQ(show.pc.display.presentCount, presents);  // no frame loop: the picture is written once
     expectShown(show);
 }
 
@@ -47,7 +47,7 @@ TEST(StillScene, EnteredLateItIsStillShownOnce) {
         eightbit::HeadlessShow machine({6, 7, 8, 9}, c.rowsPerTick);
         Show& show = machine.show;
         fillPicture(show);
-        EXPECT_FALSE(runStillScene(show));
+        EXPECT_FALSE(runScene(show, {enterStillScene, stillSceneHolds, stepStillScene}));
         EXPECT_EQ(show.status.position, c.position);
         EXPECT_EQ(show.status.row, c.row);  // no further poll
         expectShown(show);

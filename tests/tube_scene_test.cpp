@@ -107,7 +107,7 @@ TEST(TubeScene, LoopLeavesTheBorderAlone) {
     for (int n = 0; n < 65536; ++n) m.tubeTexture[n] = static_cast<uint8_t>(n * 7);
     std::fill_n(m.backBuffer, 64000, uint8_t{0x99});
     show.status.position = 6;
-    EXPECT_FALSE(runTubeScene(show));
+    EXPECT_FALSE(runScene(show, {enterTubeScene, tubeSceneHolds, stepTubeScene}));
     const auto& frames = eightbit::presentedFrames();
     // The entry poll is tick 1; frame f (drawn at t = f) polls tick f + 2, and tick 16 is position 8.
     ASSERT_EQ(frames.size(), 15u);
@@ -124,5 +124,5 @@ TEST(TubeScene, LoopLeavesTheBorderAlone) {
     // The palette of the last frame (t = 14) stands in shownPalette and in the DAC.
     uint8_t palette[768];
     buildTubePalette(palette, m.sineTable, 14);
-    for (int n = 0; n < 768; ++n) ASSERT_EQ(displayState().dac[n], palette[n]) << n;
+    for (int n = 0; n < 768; ++n) ASSERT_EQ(show.pc.display.dac[n], palette[n]) << n;
 }

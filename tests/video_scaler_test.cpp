@@ -6,7 +6,7 @@
 #include <random>
 
 #include "base/sha256.h"
-#include "platform/video_scaler.h"
+#include "captures/video_scaler.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/viewer_picture.h"
+#include "machine/picture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/music_player.h"
+#include "music/player.h"
 #include "program_run.h"
 
 using namespace programrun;

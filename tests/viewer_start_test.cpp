@@ -1,13 +1,13 @@
-// --start: every order enters the scene that owns it, in that scene's mode, the music at that order.
+// --start: every order is the moment the whole show reaches it, in the scene that owns it and that scene's mode.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "driver/startup.h"
-#include "platform/display.h"
-#include "platform/platform.h"
-#include "platform/viewer.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
+#include "hosts/viewer.h"
 
 namespace {
 
@@ -24,25 +24,23 @@ struct FirstScene {
 FirstScene seen;
 int ticks = 0;
 
-void onTick() {
+// Runs at each tick from the start moment on; the third one is looked at and ends the run.
+void onTick(Pc& pc) {
     if (++ticks != 3) return;
-    const DisplayState& d = displayState();
+    const DisplayState& d = pc.display;
     seen = {viewerSceneName(), d.mode, d.bitsPerPixel, viewerLastStatus().position, d.dac[30]};
+    pressKey(pc, 1);
 }
 
 FirstScene startAt(int order, bool eightBitOnly) {
-    installVbeBios(standardVbeBios());
-    releaseKey(1);  // the previous run ended with Escape held on the keyboard port
     seen = FirstScene{};
     ticks = 0;
-    setVirtualTickHook(onTick);
-    std::vector<std::string> args = {"seventy", "--headless", "--data=" SEVENTY_DATA_DIR, "--stop-after=0.1",
+    std::vector<std::string> args = {"seventy", "--headless", "--data=" SEVENTY_DATA_DIR,
                                      "--start=" + std::to_string(order)};
     if (eightBitOnly) args.push_back("-m");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    int status = runShow(static_cast<int>(argv.size()), argv.data());
-    setVirtualTickHook(nullptr);
+    int status = runShow(static_cast<int>(argv.size()), argv.data(), onTick);
     EXPECT_EQ(status, 0) << "--start=" << order;
     EXPECT_GE(ticks, 3) << "--start=" << order;
     return seen;

@@ -1,6 +1,8 @@
 // The window under Xvfb: F12 screenshots, the overlay kept out of them, P pause; skipped without Xvfb.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "program_run.h"
 
 using namespace programrun;
@@ -31,10 +33,10 @@ TEST(ViewerWindow, ScreenshotEqualsTheHeadlessSnapshotAndLeavesOutTheOverlay) {
 TEST(ViewerWindow, PauseHoldsThePictureAndResumes) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("window-pause");
-    // The tunnel moves every frame: two screenshots a second apart are equal only when paused;
+    // The tunnel (from 122.88 s) moves every frame: two screenshots a second apart are equal only when paused;
     // after the release it moves again.
     RunResult window = runSeventy("--start=14 --screenshot-dir=" + quoted(dir) +
-                                      " --press=P@0.8,F12@1.2,F12@2.2,P@2.5,F12@3.2,Escape@3.5",
+                                      " --press=P@123.68,F12@124.08,F12@125.08,P@125.38,F12@126.08,Escape@126.38",
                                   underXvfb());
     ASSERT_EQ(window.status, 0) << window.out;
     std::vector<uint8_t> first = readFile(dir / "seventy-0001.png");
@@ -50,4 +52,17 @@ TEST(ViewerWindow, SigtermDuringAPauseEndsTheShowThroughItsShutdown) {
                                "' --press=P@0.5 & p=\\$!; sleep 1.5; kill -TERM \\$p; wait \\$p; echo status \\$?\" 2>&1");
     EXPECT_NE(run.out.find(" -s for manual sound config, -m to use just 8 bit videomode\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("status 143\n"), std::string::npos) << run.out;
+}
+
+// A start at the song's wrap (order 0, the picture cube): the sound device's delay must not take
+// the status the show reads back into the title, which would end every scene at once.
+TEST(ViewerWindow, AStartAtTheWrapPlaysThePictureCube) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    RunResult window = runSeventy("--start=0 --stop-after=16.5 --frame-rates", underXvfb());
+    ASSERT_EQ(window.status, 0) << window.out;
+    const size_t at = window.out.find("frames made ");
+    ASSERT_NE(at, std::string::npos) << window.out;
+    const size_t made = window.out.find('(', at);
+    ASSERT_NE(made, std::string::npos) << window.out;
+    EXPECT_GT(std::atoi(window.out.c_str() + made + 1), 40) << window.out;
 }

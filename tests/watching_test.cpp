@@ -17,10 +17,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/text_screen.h"
-#include "platform/display.h"
-#include "platform/recorder.h"
-#include "platform/viewer.h"
+#include "machine/text_screen.h"
+#include "machine/display.h"
+#include "captures/recorder.h"
+#include "hosts/viewer.h"
 #include "program_run.h"
 
 extern char** environ;
@@ -159,7 +159,7 @@ TEST(Watching, ThePresenterLetsTheShowMakeSeventyFramesASecond) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::path dir = freshFolder("watching-rate");
     // The tunnel presents a frame at every tick; the window presents with vsync (the default).
-    RunResult run = runUnderXvfb(dir, "\"$bin\" --data=\"$data\" --start=14 --stop-after=4 --frame-rates\n", "1024x768x24");
+    RunResult run = runUnderXvfb(dir, "\"$bin\" --data=\"$data\" --start=14 --stop-after=126.88 --frame-rates\n", "1024x768x24");
     const size_t at = run.out.find("frames made ");
     ASSERT_NE(at, std::string::npos) << run.out;
     const double made = std::atof(run.out.c_str() + at + std::strlen("frames made "));
@@ -181,7 +181,7 @@ TEST(Watching, WithoutASoundDeviceTheShowSaysSoOnceAndPlays) {
     std::filesystem::path dir = freshFolder("watching-no-sound");
     // ALSA is asked for a card it cannot find: its own lines stay off the terminal.
     RunResult run = runUnderXvfb(dir, "SDL_AUDIODRIVER=alsa AUDIODEV=seventy-no-such-card \"$bin\" --data=\"$data\""
-                                      " --start=14 --stop-after=1; echo \"status $?\"\n", "1024x768x24");
+                                      " --start=14 --stop-after=123.88; echo \"status $?\"\n", "1024x768x24");
     EXPECT_NE(run.out.find("status 0\n"), std::string::npos) << run.out;
     const size_t said = run.out.find("seventy: playing without sound: ");
     ASSERT_NE(said, std::string::npos) << run.out;
@@ -199,7 +199,7 @@ TEST(Watching, TheWindowIsOfClassSeventyWithTheGeneratedIcon) {
     std::filesystem::copy(std::filesystem::path(SEVENTY_DATA_DIR) / "icons", dir / "bin" / "icons",
                           std::filesystem::copy_options::recursive);
     RunResult run = runUnderXvfb(dir, quoted(dir / "bin" / "other-name") +
-                                          " --data=\"$data\" --start=14 --stop-after=4 >/dev/null 2>&1 & p=$!\n"
+                                          " --data=\"$data\" --start=14 --stop-after=126.88 >/dev/null 2>&1 & p=$!\n"
                                           "window; xprop -id \"$w\" WM_CLASS _NET_WM_ICON | head -c 200; echo; wait $p\n",
                                  "1024x768x24");
     EXPECT_NE(run.out.find("WM_CLASS(STRING) = \"seventy\", \"seventy\""), std::string::npos) << run.out;
@@ -214,7 +214,7 @@ TEST(Watching, AltEnterTwiceWithoutAWindowManagerGivesTheWholePictureBack) {
     const std::string a = quoted(dir / "before.png"), b = quoted(dir / "after.png");
     RunResult run = runUnderXvfb(dir,
                                  "\"$bin\" --data=\"$data\" --start=14 --scale=2 >/dev/null 2>&1 & p=$!\n"
-                                 "window; sleep 1; xdotool key p; sleep 0.5; import -window \"$w\" " + a + "\n"
+                                 "window; sleep 4; xdotool key p; sleep 0.5; import -window \"$w\" " + a + "\n"
                                  "xdotool key alt+Return; sleep 1; xdotool key alt+Return; sleep 1\n"
                                  "import -window \"$w\" " + b + "\n"
                                  "echo \"differ $(compare -metric AE " + a + " " + b + " null: 2>&1)\"\n"

@@ -2,8 +2,8 @@
 // true, and the run failed; never a header that has wrapped.
 #include <gtest/gtest.h>
 
-#include "platform/outputs.h"
-#include "platform/wav_file.h"
+#include "captures/outputs.h"
+#include "music/wav_file.h"
 #include "program_run.h"
 
 TEST(WavFile, SoundPastTheLargestSizeEndsTheFileWithATrueHeader) {

@@ -195,10 +195,11 @@ void checkFrames(const SiteServer& server, const std::vector<double>& times, con
 TEST_F(WebPage, FramesHashAsNativeSnapshots) { checkFrames(server, showMoments, "", ""); }
 
 // ?start=ORDER and ?gentle stand for --start and --gentle (the frames are the show's own: the
-// softening of --gentle is for the window only). 20.01 s: the page's end of the run, 0.1 s after
-// it, is no number of milliseconds in floating point (20.110000000000003), which the program refuses.
+// softening of --gentle is for the window only). Order 8 begins at 76.8 s of the show; 96.81 s:
+// the page's end of the run, 0.1 s after it, is no number of milliseconds in floating point,
+// which the program refuses.
 TEST_F(WebPage, StartOrderFramesHashAsNativeSnapshots) {
-    checkFrames(server, {0.5, 3.0, 9.0, 20.01}, "--start=8", "start=8&gentle&");
+    checkFrames(server, {77.3, 79.8, 85.8, 96.81}, "--start=8", "start=8&gentle&");
 }
 
 // The 8-bit title shows its two lines on the text screen (the console font packed with the page)

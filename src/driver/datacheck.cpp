@@ -12,7 +12,7 @@
 #include "base/pixels.h"
 #include "driver/assets.h"
 #include "engine3d/loader.h"
-#include "platform/music_s3m.h"
+#include "music/s3m.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/location.h"
+#include "base/location.h"
 
 #ifndef SEVENTY_DATA_FROM_BIN
 #define SEVENTY_DATA_FROM_BIN "../share/seventy"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/viewer.h"
+#include "hosts/viewer.h"
 #include "study/views.h"
 
 namespace {
@@ -114,10 +114,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     PlatformOptions& p = line.platform;
     // The options that take a value, as --name=VALUE or --name VALUE.
-    static const char* const withValue[] = {"data",         "scale",  "fps",   "stop-after", "snapshot",
-                                            "snapshot-prefix", "record-audio", "music", "record", "record-size",
-                                            "start",        "aspect", "filter", "av-offset", "screenshot-dir",
-                                            "press"};
+    static const char* const withValue[] = {"data",       "check-data", "scale",      "fps",          "stop-after",
+                                            "snapshot",   "snapshot-prefix", "record-audio", "music", "record",
+                                            "record-size", "start",      "from",       "aspect",       "filter",
+                                            "look",       "av-offset",  "screenshot", "screenshot-dir", "volume",
+                                            "config",     "view",       "press"};
     bool optionsEnded = false;  // after "--" every argument is one of the show's own
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -213,6 +214,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 bad("must be WIDTHxHEIGHT, such as 960x720 or 1440x1080, at most 5760x4320");
         } else if (name == "start") {
             if (needValue() && !parseInteger(value, p.startOrder, 0, 255)) bad("must be an order position from 0 to 255");
+        } else if (name == "from") {
+            if (needValue()) {
+                const size_t colon = value.find(':');
+                int64_t milliseconds = -1;
+                if (colon == std::string::npos ? !parseMilliseconds(value, milliseconds)
+                                               : !parseInteger(value.substr(0, colon), p.fromOrder, 0, 255) ||
+                                                     !parseInteger(value.substr(colon + 1), p.fromRow, 0, 63))
+                    bad("must be seconds of the show, such as 97 or 61.25 (to the millisecond), or ORDER:ROW, such as 10:0");
+                p.fromMs = milliseconds;
+            }
         } else if (name == "gentle") {
             if (noValue()) p.gentle = true;
         } else if (name == "aspect") {
@@ -273,6 +284,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             bad("unknown option (see --help)");
         }
     }
+    // --start=ORDER is the start at that order's first row.
+    if (p.fromMs < 0 && p.fromOrder < 0 && p.startOrder != 16) {
+        p.fromOrder = p.startOrder;
+        p.fromRow = 0;
+    }
+    // The times of the other options are the show's own: one before the start would never come.
+    if (p.fromMs >= 0 && p.stopAfterMs >= 0 && p.stopAfterMs <= p.fromMs && line.error.empty())
+        line.error = "option --stop-after: is the show's own time and comes before --from";
     // The flash check measures the deterministic headless run; a video of it is made apart.
     if (p.flashReport && !p.recordVideo.empty() && line.error.empty())
         line.error = "option --flash-report: measures a headless run; make the video in a run of its own";
@@ -305,7 +324,9 @@ const char* helpText() {
            "                       data installed beside the program (../share/seventy)\n"
 "  --check-data=DIR     check every file of DIR/dati against what the show needs, one line a\n"
            "                       finding with its mend, and the music's course; status 1 on an error\n"
-           "  --start=ORDER        begin at this order of the music, in the scene that plays there\n"
+           "  --start=ORDER        begin where the show plays the first row of this order of the music\n"
+           "  --from=T             begin at this moment of the show: seconds, or ORDER:ROW of the music;\n"
+           "                       the frames and the sound from there are those of the whole show\n"
            "                       (0-1 cube, 2 object, 3-5 floor, 6 still, 7 tube, 8-9 fettu,\n"
            "                       10-11 scena, 12-13 stella, 14-15 tunnel, 16 or more the title)\n"
            "  --fullscreen         start in full screen (Alt+Enter switches)\n"

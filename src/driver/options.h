@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "hosts/platform.h"
 
 struct ShowOptions {
     bool eightBitOnly = false;

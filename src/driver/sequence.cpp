@@ -2,103 +2,110 @@
 #include "driver/sequence.h"
 
 #include "driver/show.h"
-#include "platform/display.h"
-#include "platform/platform.h"
-#include "platform/viewer.h"
+#include "machine/display.h"
+#include "hosts/platform.h"
+#include "hosts/viewer.h"
 #include "scenes/scenes.h"
 
-void setGreyRamp() {
+void setGreyRamp(Pc& pc) {
     uint8_t ramp[64 * 3];
     for (int i = 0; i < 64; ++i) ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = static_cast<uint8_t>(i);
-    setPalette(ramp, 64);
+    setPalette(pc, ramp, 64);
 }
 
 void pollShowStatus(Show& show) {
-    pollMusicStatus(show.playHandle, show.status);
+    pollMusicStatus(show.pc, show.playHandle, show.status);
+    show.pc.musicStatus = show.status;
     viewerNoteStatus(show.status);  // the window's overlay shows what the show saw last
 }
 
 namespace {
 
 // From a VBE mode to mode 13h (the 8-bit scenes); nothing changes with eightBitOnly.
-void enterMode13h(const Show& show) {
+void enterMode13h(Show& show) {
     if (show.eightBitOnly) return;
-    vbeReleaseFrameBuffer();
-    setMode13h();
+    vbeReleaseFrameBuffer(show.pc);
+    setMode13h(show.pc);
 }
 
 // Picture cube: the hi-colour mode, or with eightBitOnly mode 13h and the grey ramp.
-void enterCube(const Show& show) {
+void enterCube(Show& show) {
     if (show.eightBitOnly) {
-        setMode13h();
-        setGreyRamp();
+        setMode13h(show.pc);
+        setGreyRamp(show.pc);
     } else {
-        vbeReleaseFrameBuffer();
-        vbeSetMode(show.hiColorMode);
+        vbeReleaseFrameBuffer(show.pc);
+        vbeSetMode(show.pc, show.hiColorMode);
     }
 }
 
 // fettu: back to hi-colour from mode 13h (no frame buffer is mapped there).
-void enterFettu(const Show& show) {
+void enterFettu(Show& show) {
     if (show.eightBitOnly)
-        setGreyRamp();
+        setGreyRamp(show.pc);
     else
-        vbeSetMode(show.hiColorMode);
+        vbeSetMode(show.pc, show.hiColorMode);
 }
 
 struct ChainScene {
     const char* name;
-    bool (*run)(Show&);
-    void (*handOver)(const Show&);  // the mode change on the way in from the scene before
-    bool hiColor;                   // shown in the hi-colour mode (grey in mode 13h with -m)
+    SceneSteps steps;
+    void (*handOver)(Show&);  // the mode change on the way in from the scene before
 };
 
 constexpr ChainScene chain[] = {
-    {"title", runTitleScene, nullptr, false},
-    {"picture cube", runCubeScene, enterCube, true},
-    {"rimb", runRimbScene, enterMode13h, false},
-    {"bar", runBarScene, nullptr, false},
-    {"floor and ceiling", runPlanesScene, nullptr, false},
-    {"still picture", runStillScene, nullptr, false},
-    {"tube", runTubeScene, nullptr, false},
-    {"fettu", runFettuScene, enterFettu, true},
-    {"scena", runScenaScene, nullptr, true},
-    {"stella", runStellaScene, enterMode13h, false},
-    {"tunnel", runTunnelScene, nullptr, false},
+    {"title", {enterTitleScene, titleSceneHolds, stepTitleScene}, nullptr},
+    {"picture cube", {enterCubeScene, cubeSceneHolds, stepCubeScene}, enterCube},
+    {"rimb", {enterRimbScene, rimbSceneHolds, stepRimbScene}, enterMode13h},
+    {"bar", {enterBarScene, barSceneHolds, stepBarScene}, nullptr},
+    {"floor and ceiling", {enterPlanesScene, planesSceneHolds, stepPlanesScene}, nullptr},
+    {"still picture", {enterStillScene, stillSceneHolds, stepStillScene}, nullptr},
+    {"tube", {enterTubeScene, tubeSceneHolds, stepTubeScene}, nullptr},
+    {"fettu", {enterFettuScene, fettuSceneHolds, stepFettuScene}, enterFettu},
+    {"scena", {enterScenaScene, scenaSceneHolds, stepScenaScene}, nullptr},
+    {"stella", {enterStellaScene, stellaSceneHolds, stepStellaScene}, enterMode13h},
+    {"tunnel", {enterTunnelScene, tunnelSceneHolds, stepTunnelScene}, nullptr},
 };
 constexpr int chainLength = static_cast<int>(sizeof chain / sizeof chain[0]);
 
-// --start: a scene entered first gets its display mode directly (no mode was set before).
-void enterDirectly(const Show& show, const ChainScene& scene) {
-    if (show.eightBitOnly) {
-        setMode13h();
-        if (scene.hiColor) setGreyRamp();
-    } else if (scene.hiColor) {
-        vbeSetMode(show.hiColorMode);
-    } else {
-        setMode13h();
-    }
-}
-
 }  // namespace
 
-int firstSceneForOrder(int order) {
-    // The scene that plays at each order position 0..15 (position 2 belongs to rimb, before the bar).
-    static constexpr int byOrder[16] = {1, 1, 2, 4, 4, 4, 5, 6, 7, 7, 8, 8, 9, 9, 10, 10};
-    return order >= 0 && order < 16 ? byOrder[order] : 0;
-}
-
-const char* chainSceneName(int index) { return index >= 0 && index < chainLength ? chain[index].name : ""; }
-
-bool runSceneChain(Show& show) {
-    const int first = firstSceneForOrder(platformOptions().startOrder);
-    for (int i = first; i < chainLength; ++i) {
-        if (i == first && i > 0)
-            enterDirectly(show, chain[i]);
-        else if (chain[i].handOver)
-            chain[i].handOver(show);
-        viewerNoteScene(chain[i].name);
-        if (chain[i].run(show)) return true;
+bool runScene(Show& show, const SceneSteps& scene) {
+    scene.enter(show);
+    while (scene.holds(show)) {
+        scene.step(show);
+        if (escapePressed(show.pc)) return true;
     }
     return false;
+}
+
+void startSceneChain(Show& show) { show.chain = ChainState{}; }
+
+bool stepSceneChain(Show& show) {
+    ChainState& c = show.chain;
+    while (!c.ended) {
+        const ChainScene& scene = chain[c.scene];
+        if (!c.entered) {
+            if (scene.handOver) scene.handOver(show);
+            viewerNoteScene(scene.name);
+            scene.steps.enter(show);
+            c.entered = true;
+        }
+        if (scene.steps.holds(show)) {
+            scene.steps.step(show);
+            if (escapePressed(show.pc)) c.ended = c.escaped = true;
+            return !c.ended;
+        }
+        // A scene whose condition fails gives way to the next one within the same step.
+        c.entered = false;
+        if (++c.scene >= chainLength) c.ended = true;
+    }
+    return false;
+}
+
+bool runSceneChain(Show& show) {
+    startSceneChain(show);
+    while (stepSceneChain(show)) {
+    }
+    return show.chain.escaped;
 }

@@ -1,14 +1,25 @@
-// The show's whole state: its memory blocks, objects, options, music status and scene states.
+// The show as one value: the emulated PC it runs on, its memory blocks, objects, options, music
+// status and scene states.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "driver/memory.h"
 #include "engine3d/object3d.h"
-#include "platform/music.h"
+#include "machine/display.h"
+#include "machine/host.h"
 #include "scenes/scene_states.h"
 
+// Where the chain of scenes stands between two steps.
+struct ChainState {
+    int scene = 0;         // the scene running now
+    bool entered = false;  // its entry has been made
+    bool ended = false;    // the last scene's condition failed, or Escape was pressed
+    bool escaped = false;  // Escape ended it
+};
+
 struct Show {
+    Pc pc;  // the emulated PC: display, keyboard, clock and timer
     MemoryBlocks memory;
     bool eightBitOnly = false;          // option "m": mode 13h only, hi-colour shown as grey
     bool configurationRequest = false;  // option "s": sound set-up screen
@@ -35,6 +46,8 @@ struct Show {
     ScenaScene scena;
     StellaScene stella;
     TunnelScene tunnel;
+
+    ChainState chain;
 };
 
 // Polls the music into show.status (every scene's poll goes through here).

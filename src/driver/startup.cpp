@@ -2,6 +2,7 @@
 #include "driver/startup.h"
 
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -17,13 +18,13 @@
 #include "driver/show.h"
 #include "driver/tables.h"
 #include "engine3d/loader.h"
+#include "captures/outputs.h"
+#include "captures/recorder.h"
+#include "hosts/interrupt.h"
+#include "hosts/platform.h"
 #include "looks/flash_report.h"
-#include "platform/display.h"
-#include "platform/interrupt.h"
-#include "platform/music.h"
-#include "platform/outputs.h"
-#include "platform/platform.h"
-#include "platform/recorder.h"
+#include "machine/display.h"
+#include "music/music.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -55,9 +56,9 @@ struct HelperThreads {
     ~HelperThreads() { joinAll(); }
 };
 
-void shutdownMusic(const Show& show) {
-    musicFreeModule(show.moduleHandle);
-    musicClose();
+void shutdownMusic(Show& show) {
+    musicFreeModule(show.pc, show.moduleHandle);
+    musicClose(show.pc);
 }
 
 // A window run that found no display: the show did not run, which a script must see.
@@ -68,10 +69,10 @@ int reportNoDisplay(const std::string& problem) {
 }
 
 // Writes the output the set-up screen chose into the settings file (a failure is said, no more).
-void keepSoundChoice(const std::string& settingsFile) {
+void keepSoundChoice(Pc& pc, const std::string& settingsFile) {
     SoundChoice choice;
     choice.given = true;
-    musicSoundSetup(choice.device, choice.silent, choice.rate);
+    musicSoundSetup(pc, choice.device, choice.silent, choice.rate);
     std::string error;
     if (!saveSoundChoice(settingsFile, choice, error))
         std::fprintf(stderr, "seventy: the sound set-up's choice is not kept: %s\n", error.c_str());
@@ -118,10 +119,153 @@ void prepareShow(Show& show) {
     helpers.joinAll();
 }
 
+int startShow(Show& show, Host& host, const PlatformOptions& line, const std::vector<std::string>& showArguments,
+              TickHook testTickHook, const Settings* settings, const std::string& settingsFile) {
+    // The module player's work on the module starts first, beside the whole preparation.
+    const std::string modulePath = assetPath(line.dataDir, "dati\\demo.s3m");
+    if (!line.scriptedMusic) musicPreloadModule(modulePath.c_str());
+
+    show.memory = obtainMemoryBlocks();
+    buildSineTable(show.memory.sineTable);
+    buildCubeTable(show.memory.cubeTable);
+    ShowOptions options = readShowOptions(showArguments);
+    show.eightBitOnly = options.eightBitOnly;
+    show.configurationRequest = options.configurationRequest;
+    show.dataDir = line.dataDir;
+
+    // Every fault of the folder at once, in the words of --check-data; warnings are left to it.
+    {
+        const DataReport report = checkDataFolder(show.dataDir, !show.eightBitOnly);
+        for (const Finding& finding : report.findings)
+            if (finding.severity == Severity::error) std::fprintf(stderr, "seventy: %s\n", findingLine(finding).c_str());
+        if (report.errors()) return 1;
+    }
+    try {
+        prepareShow(show);
+    } catch (const StartupError& e) {
+        std::fprintf(stderr, "seventy: %s\n", e.what());
+        return 1;
+    }
+
+    platformStartup(show.pc, host, line);
+    if (testTickHook) setVirtualTickHook(show.pc, testTickHook);
+    // Without a display nothing could be shown: said before the sound device is opened. The
+    // original's lines (its VESA check, or nothing with -m) come first.
+    if (const std::string problem = displayProblem(show.pc); !problem.empty()) {
+        if (!show.eightBitOnly) {
+            printText(show.pc, "\nVesa driver not found!\n");
+            printText(show.pc, "Univbe may help.\n");
+        }
+        platformShutdown(show.pc);
+        return reportNoDisplay(problem);
+    }
+    selectMusicSource(show.pc, line.scriptedMusic ? MusicSource::scripted : MusicSource::player);
+
+    // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
+    musicStartup(show.pc);
+    bool configured = false;
+    int chosen = 0;
+    if (show.configurationRequest) {
+        configured = true;
+        // The set-up screen starts at the choice it was last accepted with, which it then keeps.
+        if (settings && settings->sound.given)
+            musicOfferSoundSetup(show.pc, settings->sound.device, settings->sound.silent, settings->sound.rate);
+        chosen = musicConfigure(show.pc);
+        if (musicSetupAccepted(show.pc) && !settingsFile.empty()) keepSoundChoice(show.pc, settingsFile);
+    } else if (musicDetectDevice(show.pc) == 0) {
+        configured = true;
+        chosen = musicConfigure(show.pc);
+    }
+    if ((configured && chosen == 0) || musicInit(show.pc) == 0) {
+        platformShutdown(show.pc);
+        return 0;
+    }
+    show.moduleHandle = musicLoadModule(show.pc, modulePath.c_str());
+    if (show.moduleHandle == 0) {
+        // Unlike the original's silent end, a missing or damaged module ends with a failure
+        // status; the music layer has named the file and the fault on standard error.
+        musicClose(show.pc);
+        platformShutdown(show.pc);
+        return 1;
+    }
+
+    // 8-bit mode needs no VESA check.
+    if (!show.eightBitOnly) {
+        const char* missing = nullptr;
+        if (vbeDetect(show.pc) != 0) {
+            printText(show.pc, "\nVesa driver not found!\n");
+            printText(show.pc, "Univbe may help.\n");
+        } else if ((show.hiColorMode = vbeFindMode(show.pc, 16, 320, 200)) == 0xFFFF) {
+            missing = "You need 320x200 16 bit (vesa >=2.0).\n";
+        } else if ((show.titleMode = vbeFindMode(show.pc, 8, 640, 480)) == 0xFFFF) {
+            missing = "You need 640x480 8 bit (vesa >=2.0).\n";
+        } else {
+            missing = "";
+        }
+        if (missing == nullptr || *missing != '\0') {
+            if (missing) {
+                printText(show.pc, "\nVideo mode not found!\n");
+                printText(show.pc, missing);
+                printText(show.pc, "Univbe may help.\n");
+                printText(show.pc, "If your video card doesn't support this mode use '-m'.\n");
+            }
+            shutdownMusic(show);
+            platformShutdown(show.pc);
+            return 0;
+        }
+    }
+
+    // The module's order list may never lead to the end of the show; that is its rule, but it is
+    // said, and a recording then ends at the length it estimated plus a margin.
+    // Only a recording needs the length (for its progress line, or to end a show that never does).
+    const bool recording = !line.recordVideo.empty();
+    const ShowCourse course = musicShowCourse(show.pc, show.moduleHandle, showEndOrder, showEndOrder, recording);
+    if (line.stopAfterMs < 0) {
+        if (!course.titleEnds)
+            std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
+        else if (!course.ends)
+            std::fprintf(stderr,
+                         "seventy: this module never reaches order %d: the show will not end by itself; use --stop-after\n",
+                         showEndOrder);
+    }
+    setRecordingLength(course.seconds, course.ends && course.titleEnds);
+
+    musicSetTimerCallback(show.pc, 70000, onTimerTick);
+    show.playHandle = musicPlay(show.pc, show.moduleHandle, true);
+    if (show.playHandle == 0) {
+        shutdownMusic(show);
+        platformShutdown(show.pc);
+        return 0;
+    }
+    // The show always begins at its beginning; a later start (--from, --start) runs ahead to it.
+    musicSetPosition(show.pc, show.playHandle, showEndOrder);
+
+    return -1;
+}
+
+int endShow(Show& show, int status) {
+    musicStop(show.pc, show.playHandle);
+    shutdownMusic(show);
+    // The recording is finished first: the hint line follows only a complete run.
+    finishRecording();
+    // A requested snapshot the show never reached is an output that was not made.
+    if (reportMissedSnapshots(show.pc)) status = 1;
+    // The flash check's report, before the hint line; a failing second is the run's failure.
+    finishFlashReport();
+    if (recordingFailed() || outputFailed() || flashReportFailed()) status = 1;
+    setTextMode(show.pc);
+    if (status == 0) printText(show.pc, " -s for manual sound config, -m to use just 8 bit videomode\n");
+    platformShutdown(show.pc);
+    return status;
+}
+
 namespace {
 
-int runWholeShow(int argc, const char* const* argv) {
-    tickCounter.store(0);  // the very first action, before any memory is obtained
+int runWholeShow(int argc, const char* const* argv, TickHook testTickHook) {
+    // The machine is switched on first: its tick counter starts at 0 before any memory is obtained.
+    auto machine = std::make_unique<Show>();
+    Show& show = *machine;
+    Host host;
     CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
         std::fprintf(stderr, "seventy: %s\n", line.error.c_str());
@@ -178,124 +322,9 @@ int runWholeShow(int argc, const char* const* argv) {
         return 1;
     }
 
-    // The module player's work on the module starts first, beside the whole preparation.
-    const std::string modulePath = assetPath(line.platform.dataDir, "dati\\demo.s3m");
-    if (!line.platform.scriptedMusic) musicPreloadModule(modulePath.c_str());
-
-    Show show;
-    show.memory = obtainMemoryBlocks();
-    buildSineTable(show.memory.sineTable);
-    buildCubeTable(show.memory.cubeTable);
-    ShowOptions options = readShowOptions(line.showArguments);
-    show.eightBitOnly = options.eightBitOnly;
-    show.configurationRequest = options.configurationRequest;
-    show.dataDir = line.platform.dataDir;
-
-    // Every fault of the folder at once, in the words of --check-data; warnings are left to it.
-    {
-        const DataReport report = checkDataFolder(show.dataDir, !show.eightBitOnly);
-        for (const Finding& finding : report.findings)
-            if (finding.severity == Severity::error) std::fprintf(stderr, "seventy: %s\n", findingLine(finding).c_str());
-        if (report.errors()) return 1;
-    }
-    try {
-        prepareShow(show);
-    } catch (const StartupError& e) {
-        std::fprintf(stderr, "seventy: %s\n", e.what());
-        return 1;
-    }
-
-    platformStartup(line.platform);
-    // Without a display nothing could be shown: said before the sound device is opened. The
-    // original's lines (its VESA check, or nothing with -m) come first.
-    if (const std::string problem = displayProblem(); !problem.empty()) {
-        if (!show.eightBitOnly) {
-            printText("\nVesa driver not found!\n");
-            printText("Univbe may help.\n");
-        }
-        platformShutdown();
-        return reportNoDisplay(problem);
-    }
-    selectMusicSource(line.platform.scriptedMusic ? MusicSource::scripted : MusicSource::player);
-
-    // Sound start-up: a cancelled set-up or a failed initialisation ends the program silently.
-    musicStartup();
-    bool configured = false;
-    int chosen = 0;
-    if (show.configurationRequest) {
-        configured = true;
-        // The set-up screen starts at the choice it was last accepted with, which it then keeps.
-        if (settings.sound.given) musicOfferSoundSetup(settings.sound.device, settings.sound.silent, settings.sound.rate);
-        chosen = musicConfigure();
-        if (musicSetupAccepted() && !settingsFile.empty()) keepSoundChoice(settingsFile);
-    } else if (musicDetectDevice() == 0) {
-        configured = true;
-        chosen = musicConfigure();
-    }
-    if ((configured && chosen == 0) || musicInit() == 0) {
-        platformShutdown();
-        return 0;
-    }
-    show.moduleHandle = musicLoadModule(modulePath.c_str());
-    if (show.moduleHandle == 0) {
-        // Unlike the original's silent end, a missing or damaged module ends with a failure
-        // status; the music layer has named the file and the fault on standard error.
-        musicClose();
-        platformShutdown();
-        return 1;
-    }
-
-    // 8-bit mode needs no VESA check.
-    if (!show.eightBitOnly) {
-        const char* missing = nullptr;
-        if (vbeDetect() != 0) {
-            printText("\nVesa driver not found!\n");
-            printText("Univbe may help.\n");
-        } else if ((show.hiColorMode = vbeFindMode(16, 320, 200)) == 0xFFFF) {
-            missing = "You need 320x200 16 bit (vesa >=2.0).\n";
-        } else if ((show.titleMode = vbeFindMode(8, 640, 480)) == 0xFFFF) {
-            missing = "You need 640x480 8 bit (vesa >=2.0).\n";
-        } else {
-            missing = "";
-        }
-        if (missing == nullptr || *missing != '\0') {
-            if (missing) {
-                printText("\nVideo mode not found!\n");
-                printText(missing);
-                printText("Univbe may help.\n");
-                printText("If your video card doesn't support this mode use '-m'.\n");
-            }
-            shutdownMusic(show);
-            platformShutdown();
-            return 0;
-        }
-    }
-
-    // The module's order list may never lead to the end of the show; that is its rule, but it is
-    // said, and a recording then ends at the length it estimated plus a margin.
-    // Only a recording needs the length (for its progress line, or to end a show that never does).
-    const bool recording = !line.platform.recordVideo.empty();
-    const ShowCourse course = musicShowCourse(show.moduleHandle, line.platform.startOrder, showEndOrder, recording);
-    if (line.platform.stopAfterMs < 0) {
-        if (!course.titleEnds)
-            std::fprintf(stderr, "seventy: this module never wraps: the show will not end by itself; use --stop-after\n");
-        else if (!course.ends)
-            std::fprintf(stderr,
-                         "seventy: this module never reaches order %d: the show will not end by itself; use --stop-after\n",
-                         showEndOrder);
-    }
-    setRecordingLength(course.seconds, course.ends && course.titleEnds);
-
-    musicSetTimerCallback(70000, onTimerTick);
-    show.playHandle = musicPlay(show.moduleHandle, true);
-    if (show.playHandle == 0) {
-        shutdownMusic(show);
-        platformShutdown();
-        return 0;
-    }
-    // 16 unless --start asks for another order (the chain then begins at that order's scene).
-    musicSetPosition(show.playHandle, line.platform.startOrder);
-
+    if (const int status = startShow(show, host, line.platform, line.showArguments, testTickHook, &settings, settingsFile);
+        status >= 0)
+        return status;
     int status = 0;
     try {
         runSceneChain(show);
@@ -303,29 +332,16 @@ int runWholeShow(int argc, const char* const* argv) {
         std::fprintf(stderr, "seventy: %s\n", e.what());
         status = 1;
     }
-
-    musicStop(show.playHandle);
-    shutdownMusic(show);
-    // The recording is finished first: the hint line follows only a complete run.
-    finishRecording();
-    // A requested snapshot the show never reached is an output that was not made.
-    if (reportMissedSnapshots()) status = 1;
-    // The flash check's report, before the hint line; a failing second is the run's failure.
-    finishFlashReport();
-    if (recordingFailed() || outputFailed() || flashReportFailed()) status = 1;
-    setTextMode();
-    if (status == 0) printText(" -s for manual sound config, -m to use just 8 bit videomode\n");
-    platformShutdown();
-    return status;
+    return endShow(show, status);
 }
 
 }  // namespace
 
-int runShow(int argc, const char* const* argv) {
+int runShow(int argc, const char* const* argv, TickHook testTickHook) {
     // SIGINT and SIGTERM from here on end the show at its next Escape test, through the same
     // shutdown as Escape (music stopped, recordings finished, the hint line).
     installInterruptHandlers();
-    const int status = runWholeShow(argc, argv);
+    const int status = runWholeShow(argc, argv, testTickHook);
     const int signo = interruptSignal();
     if (signo == 0) return status;
     std::fprintf(stderr, "seventy: ended by %s\n", interruptSignalName(signo));

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 // The screen is measured in a grid of cells (their mean colour): a cell makes a transition when
 // its relative luminance has moved by at least a tenth of the largest (the darker state below

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "looks/flash_check.h"
-#include "platform/display.h"
-#include "platform/outputs.h"
+#include "machine/display.h"
+#include "captures/outputs.h"
 #include "looks/gentle.h"
 
 namespace {
@@ -23,6 +23,7 @@ struct FlashReport {
     GentleSoftener softener;
     ScreenImage screen;
     std::vector<FlashFrame> frames;
+    Pc* pc = nullptr;  // the machine measured
 };
 
 FlashReport& report() {
@@ -35,13 +36,12 @@ void csvFailed(FlashReport& r) {
     if (r.csv) std::fclose(r.csv);
     r.csv = nullptr;
     r.failed = true;
-    markOutputFailed();
-    pressKey(1);
+    markOutputFailed(r.pc);
 }
 
-void measureTick() {
+void measureTick(Pc& pc) {
     FlashReport& r = report();
-    captureScreen(r.screen);
+    captureScreen(pc, r.screen);
     if (r.gentle) softenGently(r.softener, r.screen, 1.0 / flashWindowFrames);
     const FlashFrame f = checkFlashFrame(r.checker, r.screen);
     r.frames.push_back(f);
@@ -65,9 +65,10 @@ std::string secondsText(const std::vector<int64_t>& seconds) {
     return text;
 }
 
-void startFlashReport(const PlatformOptions& options) {
+void startFlashReport(Pc& pc, const PlatformOptions& options) {
     FlashReport& r = report();
     r = FlashReport{};
+    r.pc = &pc;
     r.active = true;
     r.gentle = options.gentle;
     r.csvPath = options.flashReportFile;
@@ -78,13 +79,13 @@ void startFlashReport(const PlatformOptions& options) {
             return;
         }
     }
-    setVirtualTickHook(measureTick);
+    setVirtualTickHook(pc, measureTick);
 }
 
 void finishFlashReport() {
     FlashReport& r = report();
     if (!r.active) return;
-    setVirtualTickHook(nullptr);
+    if (r.pc) setVirtualTickHook(*r.pc, nullptr);
     r.active = false;
     if (r.csv && std::fclose(r.csv) != 0) {
         r.csv = nullptr;

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "hosts/platform.h"
 
 // Hooks the virtual clock: each tick's picture (softened as the window would show it with
 // --gentle) is measured. With a file name, opens that CSV file (a fault ends the run).
-void startFlashReport(const PlatformOptions& options);
+void startFlashReport(Pc& pc, const PlatformOptions& options);
 // Prints the seconds that fail, or that none does, and finishes the CSV file. Does nothing when
 // no report runs.
 void finishFlashReport();

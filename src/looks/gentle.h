@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "looks/flash_check.h"
-#include "platform/viewer_picture.h"
+#include "machine/picture.h"
 
 // Each cell of the flash check's grid has a share (Q8, 256: the new picture as it is) of the new
 // picture taken into the shown one; where the shown picture's cell made three transitions or

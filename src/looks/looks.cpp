@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/viewer_picture.h"
+#include "machine/picture.h"
 
 namespace {
 

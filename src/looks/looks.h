@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 // sharp: whole pixels, evenly enlarged (the window's own picture); scanlines: the VGA's double
 // scan of the 200- and 400-line modes, each line twice, the second darker; crt: an aperture

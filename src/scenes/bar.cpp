@@ -3,7 +3,7 @@
 
 #include "base/arith.h"
 #include "driver/show.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
 
@@ -26,22 +26,25 @@ void drawBarFrame(uint8_t* frame, const uint8_t* profile, uint32_t ticks) {
     }
 }
 
-bool runBarScene(Show& show) {
+void enterBarScene(Show& show) {
     uint8_t* frame = show.memory.indexedFrame();
     std::memset(frame, 0, framePixels);
-    copyToVgaMemory(frame);
+    copyToVgaMemory(show.pc, frame);
     uint8_t palette[paletteBytes];
     buildBarPalette(palette);
-    setPalette(palette, 256);
+    setPalette(show.pc, palette, 256);
     uint8_t* profile = show.memory.scratchBuffer;  // barProfile: the first 64 bytes
     buildBarProfile(profile, show.memory.sineTable);
-    tickCounter.store(0);
-    while (static_cast<uint32_t>(show.status.position) <= 2) {
-        drawBarFrame(frame, profile, tickCounter.load());
-        waitForRetrace();
-        presentIndexedFrame(frame);
-        pollShowStatus(show);
-        if (escapePressed()) return true;
-    }
-    return false;
+    storeTickCounter(show.pc, 0);
+}
+
+bool barSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 2; }
+
+void stepBarScene(Show& show) {
+    uint8_t* frame = show.memory.indexedFrame();
+    const uint8_t* profile = show.memory.scratchBuffer;
+    drawBarFrame(frame, profile, loadTickCounter(show.pc));
+    waitForRetrace(show.pc);
+    presentIndexedFrame(show.pc, frame);
+    pollShowStatus(show);
 }

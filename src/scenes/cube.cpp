@@ -13,7 +13,7 @@
 #include "driver/show.h"
 #include "engine3d/renderer.h"
 #include "engine3d/transform.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -25,7 +25,7 @@ const Rgb565* phasePicture(const MemoryBlocks& m, int32_t phase) {
     return pictures[phase];
 }
 
-int32_t ticks() { return static_cast<int32_t>(tickCounter.load()); }
+int32_t ticks(const Show& show) { return static_cast<int32_t>(loadTickCounter(show.pc)); }
 
 }  // namespace
 
@@ -70,12 +70,22 @@ void copyPictureWithWindows(const Rgb565* picture, Rgb565* frame, uint32_t* dept
 
 }  // namespace
 
-void drawCubeFrame(Show& show, int32_t phase) {
-    MemoryBlocks& m = show.memory;
+namespace {
+
+// What a frame of the phase leaves behind besides its pixels: the mesh shown and the picture.
+void noteCubePhase(Show& show, int32_t phase) {
     Object3D& cube = show.cubeObject;
     for (SubObject& mesh : cube.meshes) mesh.visible = 0;
     if (phase >= 0 && static_cast<size_t>(phase) < cube.meshes.size()) cube.meshes[static_cast<size_t>(phase)].visible = 1;
-    if (phase >= 0 && phase <= 3) show.cube.currentPicture = phasePicture(m, phase);
+    if (phase >= 0 && phase <= 3) show.cube.currentPicture = phasePicture(show.memory, phase);
+}
+
+}  // namespace
+
+void drawCubeFrame(Show& show, int32_t phase) {
+    MemoryBlocks& m = show.memory;
+    Object3D& cube = show.cubeObject;
+    noteCubePhase(show, phase);
 
     Rgb565* frame = m.hiColorFrame();
     if (show.cube.currentPicture && phase >= 0 && phase <= 3) {
@@ -91,15 +101,15 @@ void drawCubeFrame(Show& show, int32_t phase) {
         if (mesh.visible == 1) mesh.workVertices = mesh.vertices;
     if (!cube.meshes.empty() && cube.meshes[0].visible == 1) {
         SubObject& mesh = cube.meshes[0];
-        const int32_t t = ticks();
+        const int32_t t = ticks(show);
         rotateSubObject(mesh, t, wrapMul(-2, t), 0, mesh.centerX, mesh.centerY, mesh.centerZ, m.sineTable);
     }
     if (cube.meshes.size() > 1 && cube.meshes[1].visible == 1) {
         SubObject& mesh = cube.meshes[1];
-        const int32_t t = ticks();
+        const int32_t t = ticks(show);
         rotateSubObject(mesh, 0, t, wrapMul(-2, t), mesh.centerX, mesh.centerY, mesh.centerZ, m.sineTable);
     }
-    const int32_t t = ticks();
+    const int32_t t = ticks(show);
     cube.screenCenterX = (m.sineTable[static_cast<uint32_t>(wrapMul(2, t)) & 1023] >> 8) + 160;
     cube.screenCenterY = (m.sineTable[static_cast<uint32_t>(wrapAdd(wrapMul(4, t), 256)) & 1023] >> 9) + 100;
     renderObject(cube, m.backBuffer, m.depthBuffer, m.sineTable);
@@ -133,20 +143,26 @@ void prepareCubeScene(Show& show) {
     for (int i = 0; i < 4; ++i) loadRawTexture(show.dataDir, textures[i], m.scratchBuffer, m.cubeTextures[i]);
 }
 
-bool runCubeScene(Show& show) {
+void enterCubeScene(Show& show) {
     pollShowStatus(show);
-    while (static_cast<uint32_t>(show.status.position) <= 1) {
-        pollShowStatus(show);
-        drawCubeFrame(show, cubePhase(show.status.position, show.status.row));
-        presentHiColorFrame(show.memory.hiColorFrame(), show.eightBitOnly);
-        // The angles of the next frame; the first frame uses those of the file.
-        if (!show.cubeObject.viewpoints.empty()) {
-            Viewpoint& vp = show.cubeObject.viewpoints[0];
-            vp.heading = wrapMul(4, ticks());
-            vp.pitch = wrapMul(2, ticks());
-            vp.roll = wrapMul(2, ticks());
-        }
-        if (escapePressed()) return true;
+}
+
+bool cubeSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 1; }
+
+void stepCubeScene(Show& show) {
+    pollShowStatus(show);
+    const int32_t phase = cubePhase(show.status.position, show.status.row);
+    if (machineFrameUnseen(show.pc)) {
+        noteCubePhase(show, phase);
+    } else {
+        drawCubeFrame(show, phase);
+        presentHiColorFrame(show.pc, show.memory.hiColorFrame(), show.eightBitOnly);
     }
-    return false;
+    // The angles of the next frame; the first frame uses those of the file.
+    if (!show.cubeObject.viewpoints.empty()) {
+        Viewpoint& vp = show.cubeObject.viewpoints[0];
+        vp.heading = wrapMul(4, ticks(show));
+        vp.pitch = wrapMul(2, ticks(show));
+        vp.roll = wrapMul(2, ticks(show));
+    }
 }

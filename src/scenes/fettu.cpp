@@ -12,7 +12,7 @@
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/ritual.h"
 #include "scenes/scenes.h"
 
@@ -116,24 +116,28 @@ void drawFettuFrame(Show& show, uint32_t t) {
     drawBlobs(frame, m.blobImage, t, show.status.row, show.status.position, m.sineTable);
 }
 
-bool runFettuScene(Show& show) {
+void enterFettuScene(Show& show) {
+    FettuScene& jumps = show.fettu;
+    pollShowStatus(show);
+    storeTickCounter(show.pc, 0);
+    jumps.jumpLatch = 0;
+}
+
+bool fettuSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 9; }
+
+void stepFettuScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.fettuObject;
     FettuScene& jumps = show.fettu;
-    pollShowStatus(show);
-    tickCounter.store(0);
-    jumps.jumpLatch = 0;
-    while (static_cast<uint32_t>(show.status.position) <= 9) {
-        drawFettuFrame(show, tickCounter.load());
-        presentHiColorFrame(m.hiColorFrame(), show.eightBitOnly);
-        pollShowStatus(show);
-        updateJumps(jumps, show.status.row, true);
-        auto t = static_cast<int32_t>(tickCounter.load());
-        Viewpoint& view = object.viewpoints[0];
-        view.heading = wrapAdd(wrapMul(4, t), jumps.jumpHeading);
-        view.pitch = wrapAdd(wrapMul(2, t), jumps.jumpPitch);
-        view.roll = wrapAdd(wrapMul(2, t), jumps.jumpRoll);
-        if (escapePressed()) return true;
+    if (!machineFrameUnseen(show.pc)) {
+        drawFettuFrame(show, loadTickCounter(show.pc));
+        presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
     }
-    return false;
+    pollShowStatus(show);
+    updateJumps(jumps, show.status.row, true);
+    auto t = static_cast<int32_t>(loadTickCounter(show.pc));
+    Viewpoint& view = object.viewpoints[0];
+    view.heading = wrapAdd(wrapMul(4, t), jumps.jumpHeading);
+    view.pitch = wrapAdd(wrapMul(2, t), jumps.jumpPitch);
+    view.roll = wrapAdd(wrapMul(2, t), jumps.jumpRoll);
 }

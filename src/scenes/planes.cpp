@@ -5,7 +5,7 @@
 #include "base/arith.h"
 #include "driver/show.h"
 #include "driver/tables.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
@@ -94,25 +94,29 @@ void drawPlanesFrame(Show& show, uint32_t ticks) {
     addCredits(frame, m.creditsImages + scene.creditImage * creditImageBytes);
 }
 
-bool runPlanesScene(Show& show) {
+void enterPlanesScene(Show& show) {
     MemoryBlocks& m = show.memory;
     PlanesScene& scene = show.planes;
     uint8_t* frame = m.indexedFrame();
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     std::memset(frame, 0, framePixels);
     scene.creditImage = 0;
     scene.depthOffset = 0.0f;
     scene.sideOffset = 0.0f;
-    while (static_cast<uint32_t>(show.status.position) <= 5) {
-        buildPlanesPalette(m.shownPalette, m.sineTable, tickCounter.load());
-        setPalette(m.shownPalette, 256);
-        pollShowStatus(show);
-        scene.creditImage = chooseCreditImage(scene.creditImage, show.status);
-        drawPlanesFrame(show, tickCounter.load());
-        presentIndexedFrame(frame);
-        advancePlanesOffsets(scene, m.sineTable, tickCounter.load());
-        if (escapePressed()) return true;
-    }
-    return false;
+}
+
+bool planesSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 5; }
+
+void stepPlanesScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    PlanesScene& scene = show.planes;
+    uint8_t* frame = m.indexedFrame();
+    buildPlanesPalette(m.shownPalette, m.sineTable, loadTickCounter(show.pc));
+    setPalette(show.pc, m.shownPalette, 256);
+    pollShowStatus(show);
+    scene.creditImage = chooseCreditImage(scene.creditImage, show.status);
+    drawPlanesFrame(show, loadTickCounter(show.pc));
+    presentIndexedFrame(show.pc, frame);
+    advancePlanesOffsets(scene, m.sineTable, loadTickCounter(show.pc));
 }

@@ -7,7 +7,7 @@
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/noise.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
@@ -143,21 +143,24 @@ void prepareRimbScene(Show& show) {
     if (!show.tablesBuilt) buildRimbTexture(show);
 }
 
-bool runRimbScene(Show& show) {
-    MemoryBlocks& m = show.memory;
+void enterRimbScene(Show& show) {
     uint8_t palette[paletteBytes];
     buildRimbPalette(palette);
-    setPalette(palette, 256);
+    setPalette(show.pc, palette, 256);
     pollShowStatus(show);
-    tickCounter.store(0);
-    while (static_cast<uint32_t>(show.status.position) <= 2 && static_cast<uint32_t>(show.status.row) < 60) {
+    storeTickCounter(show.pc, 0);
+}
+
+bool rimbSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 2 && static_cast<uint32_t>(show.status.row) < 60; }
+
+void stepRimbScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    if (!machineFrameUnseen(show.pc)) {
         renderRimbLayer(show);
         composeRimbFrame(m.indexedFrame(), m.objectLayer, m.cornerSprite);
-        presentIndexedFrame(m.indexedFrame());
-        turnRimbViewpoint(show, tickCounter.load());
-        advanceBounce(show.rimb);
-        pollShowStatus(show);
-        if (escapePressed()) return true;
+        presentIndexedFrame(show.pc, m.indexedFrame());
     }
-    return false;
+    turnRimbViewpoint(show, loadTickCounter(show.pc));
+    advanceBounce(show.rimb);
+    pollShowStatus(show);
 }

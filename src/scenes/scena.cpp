@@ -9,7 +9,7 @@
 #include "driver/show.h"
 #include "engine3d/renderer.h"
 #include "engine3d/transform.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "scenes/ritual.h"
 #include "scenes/scenes.h"
 
@@ -93,31 +93,35 @@ void drawScenaFrame(Show& show, uint32_t t) {
     drawRitualEmblem(frame, m.ritualEmblem);
 }
 
-bool runScenaScene(Show& show) {
+void enterScenaScene(Show& show) {
+    FettuScene& jumps = show.fettu;
+    pollShowStatus(show);
+    storeTickCounter(show.pc, 0);
+    jumps.jumpLatch = 0;
+}
+
+bool scenaSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 11; }
+
+void stepScenaScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.scenaObject;
     FettuScene& jumps = show.fettu;
     const int32_t* sine = m.sineTable;
-    pollShowStatus(show);
-    tickCounter.store(0);
-    jumps.jumpLatch = 0;
-    while (static_cast<uint32_t>(show.status.position) <= 11) {
-        drawScenaFrame(show, tickCounter.load());
-        presentHiColorFrame(m.hiColorFrame(), show.eightBitOnly);
-
-        bool pastTen = show.status.position > 10;
-        updateJumps(jumps, show.status.row, pastTen);
-        uint32_t t = tickCounter.load();
-        auto ti = static_cast<int32_t>(t);
-        Viewpoint& view = object.viewpoints[0];
-        view.heading = wrapAdd(wrapAdd((3 * sine[(2 * t) & 1023]) >> 8, jumps.jumpHeading), ti);
-        // The offset is added before the shift (it moves the pitch by 2 units at most): kept on purpose.
-        view.pitch = wrapAdd(jumps.jumpPitch, sine[(8 * t) & 1023]) >> 9;
-        if (pastTen) view.roll = wrapAdd(wrapMul(2, ti), jumps.jumpRoll);
-        show.scena.sceneLight = scenaLightAt(t, sine);
-
-        pollShowStatus(show);
-        if (escapePressed()) return true;
+    if (!machineFrameUnseen(show.pc)) {
+        drawScenaFrame(show, loadTickCounter(show.pc));
+        presentHiColorFrame(show.pc, m.hiColorFrame(), show.eightBitOnly);
     }
-    return false;
+
+    bool pastTen = show.status.position > 10;
+    updateJumps(jumps, show.status.row, pastTen);
+    uint32_t t = loadTickCounter(show.pc);
+    auto ti = static_cast<int32_t>(t);
+    Viewpoint& view = object.viewpoints[0];
+    view.heading = wrapAdd(wrapAdd((3 * sine[(2 * t) & 1023]) >> 8, jumps.jumpHeading), ti);
+    // The offset is added before the shift (it moves the pitch by 2 units at most): kept on purpose.
+    view.pitch = wrapAdd(jumps.jumpPitch, sine[(8 * t) & 1023]) >> 9;
+    if (pastTen) view.roll = wrapAdd(wrapMul(2, ti), jumps.jumpRoll);
+    show.scena.sceneLight = scenaLightAt(t, sine);
+
+    pollShowStatus(show);
 }

@@ -13,7 +13,7 @@
 #include "driver/assets.h"
 #include "driver/show.h"
 #include "engine3d/renderer.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/noise.h"
 #include "scenes/scenes.h"
 
@@ -192,6 +192,7 @@ void drawStellaFrame(Show& show, uint32_t t) {
         object.screenCenterY = 50;
     }
     bool greetingsShown = selectGreetings(status.syncInfo, status.position, s.greetsOffset);
+    if (machineFrameUnseen(show.pc)) return;  // the greetings' place above is all that carries on
 
     uint8_t* frame = m.indexedFrame();
     std::memset(m.depthBuffer, 0, framePixels * sizeof(uint32_t));
@@ -202,25 +203,29 @@ void drawStellaFrame(Show& show, uint32_t t) {
                       object.screenCenterY, s.greetsDepthLimit);
 }
 
-bool runStellaScene(Show& show) {
+void enterStellaScene(Show& show) {
     MemoryBlocks& m = show.memory;
     Object3D& object = show.stellaObject;
     StellaScene& s = show.stella;
-    setPalette(m.greetsPalette, 256);
+    setPalette(show.pc, m.greetsPalette, 256);
     pollShowStatus(show);
-    tickCounter.store(0);
+    storeTickCounter(show.pc, 0);
     Viewpoint& view = object.viewpoints[0];
     s.baseDistance = view.viewDistance;
     s.greetsDepthLimit = greetsDepthLimitFor(object.extent, s.baseDistance);
-    while (static_cast<uint32_t>(show.status.position) <= 13) {
-        auto t = static_cast<int32_t>(tickCounter.load());
-        view.heading = wrapMul(4, t);
-        view.pitch = wrapMul(2, t);
-        view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
-        pollShowStatus(show);
-        drawStellaFrame(show, static_cast<uint32_t>(t));
-        presentIndexedFrame(m.indexedFrame());
-        if (escapePressed()) return true;
-    }
-    return false;
+}
+
+bool stellaSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 13; }
+
+void stepStellaScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    StellaScene& s = show.stella;
+    Viewpoint& view = show.stellaObject.viewpoints[0];
+    auto t = static_cast<int32_t>(loadTickCounter(show.pc));
+    view.heading = wrapMul(4, t);
+    view.pitch = wrapMul(2, t);
+    view.viewDistance = wrapAdd(s.baseDistance, m.sineTable[wrapMul(16, t) & 1023] >> 6);
+    pollShowStatus(show);
+    drawStellaFrame(show, static_cast<uint32_t>(t));
+    if (!machineFrameUnseen(show.pc)) presentIndexedFrame(show.pc, m.indexedFrame());
 }

@@ -3,8 +3,8 @@
 
 #include "driver/assets.h"
 #include "driver/show.h"
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "machine/host.h"
 #include "scenes/scenes.h"
 #include "scenes/title.h"
 
@@ -24,28 +24,28 @@ const char eightBitTitleText[] =
     "Sorry, no image for you who haven't 640x480\n"
     "Use this time to think about buying some good videocard\n";
 
-bool runTitleScene(Show& show) {
+void enterTitleScene(Show& show) {
     MemoryBlocks& m = show.memory;
     if (show.eightBitOnly) {
-        printText(eightBitTitleText);
-        while (show.status.songLoopCount == 0) {
-            pollShowStatus(show);
-            if (escapePressed()) return true;
-        }
-        return false;
+        printText(show.pc, eightBitTitleText);
+        return;
     }
     readAsset(show.dataDir, "dati\\head.raw",
               {std::span<uint8_t>(m.shownPalette, paletteBytes), std::span<uint8_t>(m.backBuffer, 307200)});
-    vbeSetMode(show.titleMode);
-    setPalette(m.shownPalette, 256);
-    copyToFrameBuffer(m.backBuffer, 307200);
+    vbeSetMode(show.pc, show.titleMode);
+    setPalette(show.pc, m.shownPalette, 256);
+    copyToFrameBuffer(show.pc, m.backBuffer, 307200);
     pollShowStatus(show);
-    tickCounter.store(0);
-    while (show.status.songLoopCount == 0) {
+    storeTickCounter(show.pc, 0);
+}
+
+bool titleSceneHolds(const Show& show) { return show.status.songLoopCount == 0; }
+
+void stepTitleScene(Show& show) {
+    MemoryBlocks& m = show.memory;
+    if (!show.eightBitOnly) {
         fadeTitlePalette(m.shownPalette, show.status.row, m.scratchBuffer);
-        setPalette(m.scratchBuffer, 256);
-        pollShowStatus(show);
-        if (escapePressed()) return true;
+        setPalette(show.pc, m.scratchBuffer, 256);
     }
-    return false;
+    pollShowStatus(show);
 }

@@ -5,7 +5,7 @@
 #include "base/arith.h"
 #include "driver/show.h"
 #include "driver/tables.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/mapper.h"
 #include "scenes/eightbit.h"
 #include "scenes/scenes.h"
@@ -78,20 +78,23 @@ void traceTubeGrid(GridPoint* grid, const int32_t* sineTable, const int32_t* cub
     }
 }
 
-bool runTubeScene(Show& show) {
+void enterTubeScene(Show& show) {
+    pollShowStatus(show);
+    storeTickCounter(show.pc, 0);
+}
+
+bool tubeSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 7; }
+
+void stepTubeScene(Show& show) {
     MemoryBlocks& m = show.memory;
     uint8_t* frame = m.indexedFrame();  // not cleared: the border keeps what the planes left
-    pollShowStatus(show);
-    tickCounter.store(0);
-    while (static_cast<uint32_t>(show.status.position) <= 7) {
-        uint32_t ticks = tickCounter.load();
-        buildTubePalette(m.shownPalette, m.sineTable, ticks);
-        setPalette(m.shownPalette, 256);
+    uint32_t ticks = loadTickCounter(show.pc);
+    buildTubePalette(m.shownPalette, m.sineTable, ticks);
+    setPalette(show.pc, m.shownPalette, 256);
+    if (!machineFrameUnseen(show.pc)) {
         traceTubeGrid(m.mapGrid, m.sineTable, m.cubeTable, ticks);
         mapBlocks(frame, m.mapGrid, m.tubeTexture);
-        presentIndexedFrame(frame);
-        pollShowStatus(show);
-        if (escapePressed()) return true;
+        presentIndexedFrame(show.pc, frame);
     }
-    return false;
+    pollShowStatus(show);
 }

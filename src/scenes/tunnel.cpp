@@ -11,7 +11,7 @@
 #include "base/arith.h"
 #include "driver/assets.h"
 #include "driver/show.h"
-#include "platform/display.h"
+#include "machine/display.h"
 #include "procedural/noise.h"
 #include "scenes/scenes.h"
 
@@ -232,20 +232,21 @@ void drawTunnelFrame(Show& show, uint32_t t) {
     fillTunnel(frame, m.tunnelTable, m.tunnelTexture, t, show.tunnel.textureShift, m.sineTable);
 }
 
-bool runTunnelScene(Show& show) {
+void enterTunnelScene(Show& show) {
+    pollShowStatus(show);
+    storeTickCounter(show.pc, 0);
+    show.tunnel.textureShift = 0;
+}
+
+bool tunnelSceneHolds(const Show& show) { return static_cast<uint32_t>(show.status.position) <= 15; }
+
+void stepTunnelScene(Show& show) {
     MemoryBlocks& m = show.memory;
     pollShowStatus(show);
-    tickCounter.store(0);
-    show.tunnel.textureShift = 0;
-    while (static_cast<uint32_t>(show.status.position) <= 15) {
-        pollShowStatus(show);
-        fadeTunnelPalette(m.tunnelPalette, show.status.position, show.status.row);
-        makeShownPalette(m.tunnelPalette, show.status.syncInfo, m.shownPalette);
-        setPalette(m.shownPalette, 256);
-        drawTunnelFrame(show, tickCounter.load());
-        presentIndexedFrame(m.indexedFrame());
-        show.tunnel.textureShift = static_cast<uint8_t>(2 * tickCounter.load());
-        if (escapePressed()) return true;
-    }
-    return false;
+    fadeTunnelPalette(m.tunnelPalette, show.status.position, show.status.row);
+    makeShownPalette(m.tunnelPalette, show.status.syncInfo, m.shownPalette);
+    setPalette(show.pc, m.shownPalette, 256);
+    drawTunnelFrame(show, loadTickCounter(show.pc));
+    presentIndexedFrame(show.pc, m.indexedFrame());
+    show.tunnel.textureShift = static_cast<uint8_t>(2 * loadTickCounter(show.pc));
 }

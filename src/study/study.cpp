@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "base/file_read.h"
-#include "platform/music_s3m.h"
-#include "platform/viewer.h"
+#include "music/s3m.h"
 #include "study/inspection.h"
 
 namespace {
@@ -36,6 +35,14 @@ Study& study() {
 
 void sealOnPresent() { sealInspectedFrame(study().inspection); }
 
+}  // namespace
+
+void studyFramePresented() {
+    if (activeInspection() == &study().inspection) sealOnPresent();
+}
+
+namespace {
+
 // The inspection runs while any view is on.
 void updateInspection() {
     Study& s = study();
@@ -45,7 +52,6 @@ void updateInspection() {
         s.sealedAtStart = s.inspection.presented;
     }
     setActiveInspection(wanted ? &s.inspection : nullptr);
-    setPresentHook(wanted ? sealOnPresent : nullptr);
 }
 
 const ModuleRows* moduleRows(std::string& note) {
@@ -67,7 +73,7 @@ const ModuleRows* moduleRows(std::string& note) {
     return s.moduleNote.empty() ? &s.module : nullptr;
 }
 
-void drawOver(ScreenImage& image, int wantedWidth, ViewSet views, bool help, double pointerX, double pointerY) {
+void drawOver(const Pc& pc, ScreenImage& image, int wantedWidth, ViewSet views, bool help, double pointerX, double pointerY) {
     const int screenWidth = image.width, screenHeight = image.height;
     const int factor = viewEnlargement(screenWidth, wantedWidth);
     if (factor > 1) {
@@ -78,8 +84,8 @@ void drawOver(ScreenImage& image, int wantedWidth, ViewSet views, bool help, dou
     ViewSources sources;
     const Study& s = study();
     sources.frame = s.inspection.presented > s.sealedAtStart ? &s.inspection.shown : nullptr;
-    sources.display = &displayState();
-    sources.status = viewerLastStatus();
+    sources.display = &pc.display;
+    sources.status = pc.musicStatus;
     sources.module = (views & viewBit(View::music)) ? moduleRows(sources.moduleNote) : nullptr;
     sources.pointerX = pointerX;
     sources.pointerY = pointerY;
@@ -127,29 +133,29 @@ void setWindowViews(ViewSet views) {
 bool keyHelpShown() { return study().help; }
 void setKeyHelpShown(bool shown) { study().help = shown; }
 
-void setStudyPointerAt(double x, double y) {
+void setStudyPointerAt(const Pc& pc, double x, double y) {
     Study& s = study();
     if (!(x >= 0 && y >= 0 && x < 1 && y < 1)) {
         s.pointerX = s.pointerY = -1;
         return;
     }
     // In pixels of the screen shown now.
-    const DisplayState& d = displayState();
+    const DisplayState& d = pc.display;
     const bool text = d.mode == VideoMode::text, vga = d.mode == VideoMode::mode13h;
     s.pointerX = x * (text ? textScreenWidth : vga ? 320 : d.width);
     s.pointerY = y * (text ? textScreenHeight : vga ? 200 : d.height);
 }
 
-void addWindowViews(ScreenImage& image) {
+void addWindowViews(const Pc& pc, ScreenImage& image) {
     const Study& s = study();
     if (s.windowViews == 0 && !s.help) return;
-    drawOver(image, windowViewWidth, s.windowViews, s.help, s.pointerX, s.pointerY);
+    drawOver(pc, image, windowViewWidth, s.windowViews, s.help, s.pointerX, s.pointerY);
 }
 
-void addOutputViews(ScreenImage& image, int wantedWidth) {
+void addOutputViews(const Pc& pc, ScreenImage& image, int wantedWidth) {
     const Study& s = study();
     if (s.outputViews == 0) return;
-    drawOver(image, wantedWidth, s.outputViews, false, -1, -1);
+    drawOver(pc, image, wantedWidth, s.outputViews, false, -1, -1);
 }
 
 const std::vector<KeyHelp>& windowKeys() {

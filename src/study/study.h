@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/platform.h"
+#include "machine/display.h"
+#include "machine/host.h"
 #include "study/views.h"
 
 // At the start of a run: --view's views for snapshots and recordings (and at first in the
@@ -13,6 +13,8 @@
 void startStudy(const PlatformOptions& options);
 // After the run: no view, no inspection.
 void stopStudy();
+// After each frame the show presents: the inspection of that frame is sealed for the views.
+void studyFramePresented();
 
 // The window's views (keys 1 to 6 switch one, 0 all off).
 ViewSet windowViews();
@@ -22,14 +24,14 @@ bool keyHelpShown();
 void setKeyHelpShown(bool shown);
 // The pointer over the window's picture, as fractions of its width and height (outside 0..1:
 // not over it).
-void setStudyPointerAt(double x, double y);
+void setStudyPointerAt(const Pc& pc, double x, double y);
 
 // The window's picture: enlarged and the window's views (and the key help) drawn over it;
 // unchanged while none is on.
-void addWindowViews(ScreenImage& image);
+void addWindowViews(const Pc& pc, ScreenImage& image);
 // A snapshot's or a recording's picture: enlarged to at least `wantedWidth` pixels and --view's
 // views drawn over it; unchanged without --view.
-void addOutputViews(ScreenImage& image, int wantedWidth);
+void addOutputViews(const Pc& pc, ScreenImage& image, int wantedWidth);
 
 // Every key of the window with what it does (the help shows them; the manual and README list them).
 struct KeyHelp {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/arith.h"
-#include "platform/text_screen.h"
+#include "machine/text_screen.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/music.h"
+#include "machine/display.h"
+#include "machine/host.h"
 #include "study/inspection.h"
 
 // The views by number (keys 1 to 6); a set of them is a mask of 1 << (number - 1).

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "memory_file.h"
-#include "platform/text_screen.h"
+#include "machine/text_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemoryFile file;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/music_player.h"
-#include "platform/music_s3m.h"
-#include "platform/platform.h"
+#include "music/player.h"
+#include "music/s3m.h"
+#include "hosts/platform.h"
 #include "memory_file.h"
 
 namespace {

@@ -54,9 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(p.snapshotMs[i] >= 0 && p.snapshotMs[i] <= latestMs && (i == 0 || p.snapshotMs[i - 1] <= p.snapshotMs[i]));
     for (const auto& [key, seconds] : p.presses) check(!key.empty() && finiteAtLeast(seconds, 0) && seconds <= 1e6);
     check(p.recordVideo.empty() || p.headless);
-    size_t plain = 0;
-    for (size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i].rfind("--", 0) != 0) ++plain;
-    check(line.showArguments.size() == plain);
+    // The show's own arguments are the command line's in their order, and one that looks like an
+    // option comes after a lone --.
+    size_t next = 0;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < arguments.size() && next < line.showArguments.size(); ++i) {
+        if (line.showArguments[next] != arguments[i]) {
+            if (arguments[i] == "--") optionsEnded = true;
+            continue;
+        }
+        check(optionsEnded || arguments[i].rfind("--", 0) != 0);
+        ++next;
+    }
+    check(next == line.showArguments.size());
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/music_s3m.h"
+#include "music/s3m.h"
 
 namespace {
 

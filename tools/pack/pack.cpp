@@ -18,7 +18,7 @@
 #include "pack_pictures.h"
 #include "picture_io.h"
 #include "pictures/pictures.h"
-#include "platform/music_s3m.h"
+#include "music/s3m.h"
 #include "zip.h"
 
 namespace fs = std::filesystem;
