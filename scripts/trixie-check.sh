@@ -63,7 +63,13 @@ chmod 440 "$root/etc/sudoers.d/$user"
 # A plain clone of this checkout's commit, nothing beside it (no module corpus).
 home=/home/$user
 checkout="$home/plain dir/seventy"
-git clone -q --no-hardlinks "$source_dir" "$root$checkout"
+if git -C "$source_dir" rev-parse --git-dir > /dev/null 2>&1; then
+  git clone -q --no-hardlinks "$source_dir" "$root$checkout"
+else
+  # A checkout without git's metadata: its files, without the build folders.
+  mkdir -p "$root$checkout"
+  tar -C "$source_dir" --exclude='./build*' -cf - . | tar -C "$root$checkout" -xf -
+fi
 chroot "$root" chown -R "$user:$user" "$home/plain dir"
 
 as_user() {

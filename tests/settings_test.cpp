@@ -1,6 +1,7 @@
 // The settings file: every key, bad lines named and skipped, the command line winning, the sound choice kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "driver/settings_line.h"

@@ -523,6 +523,9 @@ void startRecording(Pc& pc, const PlatformOptions& options) {
         // Both inputs have their formats given, so little needs probing: ffmpeg then reads
         // neither pipe far ahead of the other while it opens them.
         "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size, "-framerate", "70",
+        // The pictures' colours are BT.709 limited range, said of the input as of the output:
+        // ffmpeg 7.1 converts an input it takes for another colour space to the output's tags.
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", pictureQueue, "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "1024", "-i", "/dev/fd/" + std::to_string(audioDescriptor),
