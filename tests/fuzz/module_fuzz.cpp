@@ -42,32 +42,36 @@ void render(ModuleRenderer& renderer, std::vector<int16_t>& audio, int32_t frame
 // Loads the file through the player as the show's start-up does (its refusal message is not
 // shown), plays a few headless ticks with a position set between them, and frees it.
 int loadAndPlay(const MemoryFile& file, int32_t jumpTo) {
+    // One machine and its headless host for the whole run, as the show's start-up makes them.
+    static Pc pc;
+    static Host host;
     static const bool started = [] {
         PlatformOptions options;
         options.headless = true;
-        platformStartup(options);
-        return playerStartup() == 1 && playerDetectDevice() == 1 && playerInit() == 1;
+        platformStartup(pc, host, options);
+        return playerStartup(pc) == 1 && playerDetectDevice(pc) == 1 && playerInit(pc) == 1;
     }();
     check(started);
     int savedError = dup(2);
     int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 2);
-    int handle = playerLoadModule(file.path.c_str());
+    int handle = playerLoadModule(pc, file.path.c_str());
     dup2(savedError, 2);
     close(savedError);
     close(devNull);
     if (handle == 0) return 0;
-    int play = playerPlay(handle, true);
+    int play = playerPlay(pc, handle, true);
     check(play > 0);
     MusicStatus status{0, 0, 0, -1, 0};
     for (int tick = 0; tick < 4; ++tick) {
-        if (tick == 2) playerSetPosition(play, jumpTo);
-        playerPollStatus(play, status);
+        if (tick == 2) playerSetPosition(pc, play, jumpTo);
+        playerPollStatus(pc, play, status);
         checkStatus(status);
-        check(playerLastRenderedAudio().size() == 2 * 685 || playerLastRenderedAudio().size() == 2 * 686);
+        const size_t rendered = playerLastRenderedAudio(pc).size();
+        check(rendered == 2 * 685 || rendered == 2 * 686);
     }
-    playerStop(play);
-    playerFreeModule(handle);
+    playerStop(pc, play);
+    playerFreeModule(pc, handle);
     return handle;
 }
 
