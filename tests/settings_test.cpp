@@ -170,7 +170,8 @@ TEST(Settings, TheSetupScreenKeepsItsChoiceAndOffersItNextTime) {
     const std::filesystem::path dir = freshFolder("settings-setup");
     const std::filesystem::path file = dir / "seventy" / "seventy.conf";
     auto accept = [&] {
-        return runCommand("(sleep 1; printf '\\r') | XDG_CONFIG_HOME=" + quoted(dir) + " timeout 30 script -qec \"'" SEVENTY_BINARY
+        // The terminal's type is given: a run without TERM (CI, a chroot) has none to look up.
+        return runCommand("(sleep 1; printf '\\r') | TERM=xterm XDG_CONFIG_HOME=" + quoted(dir) + " timeout 30 script -qec \"'" SEVENTY_BINARY
                           "' --data='" SEVENTY_DATA_DIR "' --headless --stop-after=0.1 -s\" /dev/null > /dev/null 2>&1; echo $?");
     };
     EXPECT_EQ(accept().out, "0\n");
