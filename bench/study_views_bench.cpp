@@ -13,7 +13,7 @@
 #include "music/s3m.h"
 #include "scenes/eightbit.h"
 #include "show_fixture.h"
-#include "study/inspection.h"
+#include "study/frame_record.h"
 #include "study/views.h"
 
 namespace {

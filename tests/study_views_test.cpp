@@ -12,7 +12,7 @@
 #include "music_builder.h"
 #include "program_run.h"
 #include "show_fixture.h"
-#include "study/inspection.h"
+#include "study/frame_record.h"
 #include "study/views.h"
 
 using namespace programrun;

@@ -16,7 +16,7 @@
 #include "engine3d/face_split.h"
 #include "engine3d/fillers.h"
 #include "engine3d/transform.h"
-#include "study/inspection.h"
+#include "study/frame_record.h"
 
 namespace {
 

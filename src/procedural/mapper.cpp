@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "study/inspection.h"
+#include "study/frame_record.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -6,7 +6,7 @@
 
 #include "base/file_read.h"
 #include "music/s3m.h"
-#include "study/inspection.h"
+#include "study/frame_record.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "machine/display.h"
 #include "machine/host.h"
-#include "study/inspection.h"
+#include "study/frame_record.h"
 
 // The views by number (keys 1 to 6); a set of them is a mask of 1 << (number - 1).
 enum class View { palette = 1, grid, wireframe, depth, texture, music };

@@ -5,7 +5,7 @@
 
 #include "engine3d/face_split.h"
 #include "engine3d/renderer.h"
-#include "study/inspection.h"
+#include "study/frame_record.h"
 
 namespace {
 

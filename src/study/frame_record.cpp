@@ -1,5 +1,5 @@
 // The inspection record's switch, the mapper's notes and the sealing of each presented frame.
-#include "study/inspection.h"
+#include "study/frame_record.h"
 
 #include <algorithm>
 #include <cstring>
